@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds incrementally and runs the installer with the given arguments.
+# With --demo first, it runs against the bundled service emulator on loopback (no network needed).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+"$here/scripts/install-deps.sh"
+[ -f "$here/build/build.ninja" ] || cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+cmake --build "$here/build" -j "$(nproc)" >&2
+
+if [ "${1:-}" = "--demo" ]; then
+  shift
+  if [ ! -f "$here/tests/emulator/emulator.py" ]; then
+    echo "run.sh: --demo is not available yet: the service emulator is not part of this checkout" >&2
+    exit 2
+  fi
+  exec "$here/scripts/demo.sh" "$here/build/veltane-installer" "$@"
+fi
+exec "$here/build/veltane-installer" "$@"

@@ -1,0 +1,27 @@
+// InstallerError: the program's one error type. It carries only the final text shown to the user.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace veltane {
+
+class InstallerError : public std::runtime_error {
+ public:
+  explicit InstallerError(const std::string& message) : std::runtime_error(message) {}
+
+  // An operating-system failure: the system's own message, like "No such file or directory (os error 2)".
+  static InstallerError from_os(std::error_code code);
+  // errno after a failed C call.
+  static InstallerError from_errno(int error_number);
+  // A std::filesystem failure, keeping only the system's message of its error code.
+  static InstallerError from_filesystem(const std::filesystem::filesystem_error& error);
+  // A JSON reading or writing failure outside HTTP fetches.
+  static InstallerError from_json(const std::exception& error);
+  // A ZIP library failure (minizip returns only a code).
+  static InstallerError from_zip(int code, const std::string& what);
+};
+
+}  // namespace veltane

@@ -1,0 +1,32 @@
+// The message catalogue: lookup by dotted key with locale fallback, and placeholder filling.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace veltane::locales {
+
+using Catalogue = std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>>;
+
+// The built-in catalogue, parsed once on first use and read-only afterwards.
+const Catalogue& catalogue();
+
+// The text of `key` for `locale`, falling back through shorter locales (zh-TW -> zh) to "en".
+std::optional<std::string> try_translate(std::string_view locale, std::string_view key);
+
+using Arguments = std::vector<std::pair<std::string_view, std::string>>;
+
+// Replaces each "%{name}" whose name is among `arguments`, once, left to right; others stay as written.
+std::string substitute(std::string_view text, const Arguments& arguments);
+
+// The process's locale; nothing in the program changes it from "en".
+inline constexpr std::string_view current_locale = "en";
+
+// The text of `key` in the current locale (the key itself when missing) with placeholders filled.
+std::string translate(std::string_view key, const Arguments& arguments = {});
+
+}  // namespace veltane::locales
