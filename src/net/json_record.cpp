@@ -1,0 +1,68 @@
+// Strict JSON parsing with duplicate-member detection.
+#include "net/json_record.hpp"
+
+#include <set>
+
+namespace veltane::net {
+
+Json parse_json_strict(std::string_view text) {
+  // One key set per open object; arrays push nothing because their elements have no keys.
+  std::vector<std::set<std::string, std::less<>>> open_objects;
+  auto check_duplicates = [&open_objects](int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        open_objects.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        if (!open_objects.empty()) open_objects.pop_back();
+        break;
+      case Json::parse_event_t::key: {
+        auto key = parsed.get<std::string>();
+        if (!open_objects.empty() && !open_objects.back().insert(key).second) {
+          throw DecodeError("duplicate field `" + key + "`");
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  };
+  try {
+    return Json::parse(text.begin(), text.end(), check_duplicates);
+  } catch (const Json::parse_error& error) {
+    throw DecodeError(error.what());
+  }
+}
+
+std::string json_type_name(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::string:
+      return "string " + value.dump();
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
+
+namespace detail {
+
+void throw_invalid_type(const Json& value, std::string_view expected) {
+  throw DecodeError("invalid type: " + json_type_name(value) + ", expected " + std::string(expected));
+}
+
+}  // namespace detail
+
+}  // namespace veltane::net

@@ -1,0 +1,13 @@
+// The three listing commands: what can be installed, printed on standard output.
+#pragma once
+
+#include "ui/command_line.hpp"
+#include "ui/installation_result.hpp"
+
+namespace veltane::ui {
+
+InstallationResult list_game_versions(const GameVersionsCommand& command);
+InstallationResult list_loader_versions(const LoaderVersionsCommand& command);
+InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand& command);
+
+}  // namespace veltane::ui
