@@ -1,0 +1,53 @@
+// Output abstraction: the same generation code fills a directory or a deterministic ZIP archive.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace veltane::actions {
+
+class Writer {
+ public:
+  virtual ~Writer() = default;
+  // `path` is relative and uses "/" as separator.
+  virtual void write_file(std::string_view path, std::string_view data) = 0;
+  virtual void create_dir(std::string_view path) = 0;
+};
+
+// Rooted at a directory; write_file does not create missing parents (create_dir first).
+class DirectoryWriter final : public Writer {
+ public:
+  explicit DirectoryWriter(std::filesystem::path root);
+  void write_file(std::string_view path, std::string_view data) override;
+  void create_dir(std::string_view path) override;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Writes a ZIP archive to `file` with fixed entry settings (1980-01-01 times, Unix modes, deflate level 6),
+// so the same inputs give the same bytes. finish() writes the central directory and reports failures;
+// an archive that was never finished is incomplete.
+class ZipWriter final : public Writer {
+ public:
+  explicit ZipWriter(const std::filesystem::path& file);
+  ~ZipWriter() override;
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  void write_file(std::string_view path, std::string_view data) override;
+  void create_dir(std::string_view path) override;
+  // Copies the entries of the ZIP archive held in `archive` unchanged (compressed bytes, name, times,
+  // attributes), leaving out those for which `skip(name)` is true.
+  void copy_entries_raw(std::string_view archive, const std::function<bool(std::string_view)>& skip);
+  void finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace veltane::actions
