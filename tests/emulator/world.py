@@ -75,10 +75,10 @@ GAME_VERSIONS = [
                 _gens("1.7.10", 2, 3), lwjgl_outside=True),
     GameVersion("1.6.4", "release", "2013-09-19T15:52:37+00:00", "launchwrapper",
                 "2.9.1-nightly-20130708-debug3", _gens("1.6.4", 2, 3)),
-    GameVersion("13w16a", "snapshot", "2013-04-18T15:22:14+00:00", "launchwrapper", LWJGL2_OLD,
-                _gens("13w16a", 2, 3), normalized="1.6-alpha.13.16.a"),
     GameVersion("1.5.2", "release", "2013-04-25T15:45:00+00:00", "launchwrapper", LWJGL2_OLD,
                 _all("1.5.2")),
+    GameVersion("13w16a", "snapshot", "2013-04-18T15:22:14+00:00", "launchwrapper", LWJGL2_OLD,
+                _gens("13w16a", 2, 3), normalized="1.6-alpha.13.16.a"),
     GameVersion("1.3.2", "release", "2012-08-15T22:00:00+00:00", "launchwrapper", LWJGL2_OLD,
                 _gens("1.3.2", 1)),
     GameVersion("1.2.5", "release", "2012-03-29T22:00:00+00:00", "launchwrapper", LWJGL2_OLD,
@@ -163,9 +163,10 @@ UPGRADES_LEGACY = [
 UPGRADES_OLD = UPGRADES_LEGACY + ["org.apache.commons:commons-lang3:3.5"]
 SHARED_CLASS_LIBS = {"com.google.guava:guava:21.0"}
 
+_bench_rng = random.Random(40)
 BENCH_SETS = {
     "small": [250_000] * 10,
-    "large": [random.Random(40).randint(250_000, 3_000_000) for _ in range(40)],
+    "large": [_bench_rng.randint(250_000, 3_000_000) for _ in range(40)],
 }
 
 
