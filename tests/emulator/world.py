@@ -288,12 +288,11 @@ class World:
         ]
 
     def _game_version_for(self, name: str) -> GameVersion | None:
-        for suffix in ("", "-client", "-server"):
-            if suffix and name.endswith(suffix) and name[: -len(suffix)] in self.versions:
-                return self.versions[name[: -len(suffix)]]
-            if not suffix and name in self.versions:
-                return self.versions[name]
-        return None
+        """The game version an intermediary name belongs to (1.2.5-client -> 1.2.5)."""
+        for suffix in ("-client", "-server"):
+            if name not in self.versions and name.endswith(suffix):
+                name = name[: -len(suffix)]
+        return self.versions.get(name)
 
     def profile_libraries(self, game_version: str) -> list[dict]:
         v = self._game_version_for(game_version)
@@ -337,10 +336,13 @@ class World:
                 "net.fabricmc.loader.impl.launch.knot.KnotClient" if client
                 else "net.fabricmc.loader.impl.launch.knot.KnotServer"
             )
-            common = FABRIC_COMMON_LIBS + ([] if client else FABRIC_SERVER_EXTRA)
-            if not client and self.bench_libs:
-                common = self.bench_libs
-            libs += [self._lib_entry(n, fabric_mirror if not n.startswith("net.veltanemc.bench") else self.urls.releases + "/", client) for n in common]
+            if client:
+                libs += [self._lib_entry(n, fabric_mirror, hashes=True) for n in FABRIC_COMMON_LIBS]
+            elif self.bench_libs:
+                libs += [self._lib_entry(n, self.urls.releases + "/", hashes=False) for n in self.bench_libs]
+            else:
+                libs += [self._lib_entry(n, fabric_mirror, hashes=False)
+                         for n in FABRIC_COMMON_LIBS + FABRIC_SERVER_EXTRA]
             libs.append({"name": f"net.fabricmc:intermediary:{game}", "url": fabric_mirror})
             libs.append({"name": f"net.fabricmc:fabric-loader:{loader}", "url": fabric_mirror})
         else:
@@ -350,10 +352,12 @@ class World:
             )
             if not client:
                 doc["launcherMainClass"] = "org.quiltmc.loader.impl.launch.server.QuiltServerLauncher"
-            common = self.bench_libs if (not client and self.bench_libs) else QUILT_COMMON_LIBS
             libs.append({"name": f"org.quiltmc:hashed:{game}", "url": quilt_mirror})
             libs.append({"name": f"org.quiltmc:quilt-loader:{loader}", "url": quilt_mirror})
-            libs += [{"name": n, "url": quilt_mirror if not n.startswith("net.veltanemc.bench") else self.urls.releases + "/"} for n in common]
+            if not client and self.bench_libs:
+                libs += [{"name": n, "url": self.urls.releases + "/"} for n in self.bench_libs]
+            else:
+                libs += [{"name": n, "url": quilt_mirror} for n in QUILT_COMMON_LIBS]
         # Old launchwrapper-era profiles carry no "arguments" at all; the Fabric server
         # document has a JVM argument so that it reaches the launch archive's arguments file.
         if kind == "fabric" and client and v is not None and v.style != "launchwrapper":
