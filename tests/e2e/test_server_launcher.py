@@ -437,6 +437,30 @@ def test_log_line_layout(java, launcher_jar, parts, tmp_path, case, line):
     assert re.search(line, result.out), repr(result.out)
 
 
+WINDOWS_COMMAND_LINES = [
+    ('"C:\\Program Files\\Java\\bin\\java.exe" -Xmx2G -jar fabric-server-launch.jar nogui',
+     ["-Xmx2G", "-jar", "fabric-server-launch.jar", "nogui"]),
+    ("C:\\java\\bin\\java.exe  -jar   quilt-server-launch.jar \r\n", ["-jar", "quilt-server-launch.jar"]),
+    ('\ufeff"java.exe"', []),
+    ("java.exe", []),
+    ('"unterminated -jar x.jar', []),
+    ("  \r\n", None),
+]
+
+
+def test_windows_command_line_parsing(java, launcher_jar, tmp_path):
+    classes = tmp_path / "probe"
+    sources = [str(p) for p in (FIXTURES / "probe").rglob("*.java")]
+    subprocess.run([jdk_tool("javac"), "--release", "8", "-Xlint:-options", "-cp", str(launcher_jar),
+                    "-d", str(classes), *sources], check=True, timeout=300)
+    result = subprocess.run([java, "-cp", f"{launcher_jar}{os.pathsep}{classes}", "net.veltanemc.server_launcher.Probe",
+                             *(line for line, _ in WINDOWS_COMMAND_LINES)],
+                            capture_output=True, text=True, encoding="utf-8", timeout=RUN_TIMEOUT, check=True)
+    got = [None if line == "null" else [a for a in line[:-1].split("\x01") if line[:-1]]
+           for line in result.stdout.splitlines()]
+    assert got == [expected for _, expected in WINDOWS_COMMAND_LINES]
+
+
 # ---------------------------------------------------------------------------------------------
 # The launcher jar itself
 
