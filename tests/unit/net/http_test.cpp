@@ -15,6 +15,10 @@
 #include <sstream>
 #include <thread>
 
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "net/client.hpp"
 #include "net/curl_handles.hpp"
 #include "net/transfer.hpp"
 #include "scoped_env.hpp"
@@ -345,6 +349,28 @@ TEST_F(HttpTest, UpperCaseHttpProxyIsHonoured) {
   EXPECT_EQ(get_bytes("http://veltane.invalid/bytes?hex=6f6b&proxied"), "ok");
   env_.set("NO_PROXY", "veltane.invalid");
   EXPECT_NE(error_of([&] { get_bytes("http://veltane.invalid/bytes?hex=6f6b&direct"); }), "<no error>");
+}
+
+TEST_F(HttpTest, LogRecordsRequestsWithoutCredentials) {
+  std::ostringstream captured;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
+  spdlog::logger& log = Client::instance().log();
+  log.sinks().push_back(sink);
+  const auto old_level = log.level();
+  log.set_level(spdlog::level::trace);
+  env_.set("HTTP_PROXY", "https://user:secret@127.0.0.1:" + std::to_string(server_->port()));
+  EXPECT_EQ(get_bytes("http://user:hidden@veltane.invalid/bytes?hex=6f6b&logged"), "ok");
+  log.set_level(old_level);
+  log.sinks().pop_back();
+
+  const std::string text = captured.str();
+  EXPECT_NE(text.find("GET http://user:***@veltane.invalid/bytes?hex=6f6b&logged -> 200, 2 bytes"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Proxy-Authorization: ***"), std::string::npos) << text;
+  for (const char* secret : {"secret", "hidden", "dXNlcjpzZWNyZXQ", "dXNlcjpoaWRkZW4"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in\n" << text;
+  }
 }
 
 }  // namespace
