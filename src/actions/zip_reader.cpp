@@ -64,8 +64,10 @@ long memory_seek(voidpf /*opaque*/, voidpf handle, ZPOS64_T offset, int origin) 
     default:
       return -1;
   }
-  if (offset > stream->data.size() - std::min<ZPOS64_T>(base, stream->data.size())) return -1;
-  stream->position = base + offset;
+  // minizip passes backward moves as wrapped-around unsigned offsets, so the sum is taken modulo 2^64.
+  const ZPOS64_T target = base + offset;
+  if (target > stream->data.size()) return -1;
+  stream->position = target;
   return 0;
 }
 
@@ -77,6 +79,8 @@ int memory_error(voidpf /*opaque*/, voidpf /*handle*/) {
 }
 
 constexpr unsigned read_chunk = 64 * 1024;
+constexpr std::size_t end_record_size = 22;  // without its comment
+constexpr std::string_view end_record_signature{"PK\x05\x06", 4};
 
 }  // namespace
 
@@ -110,6 +114,13 @@ struct ZipReader::Impl {
 };
 
 ZipReader::ZipReader(std::string_view archive) : impl_(std::make_unique<Impl>()) {
+  // minizip takes an end record at offset 0 for "not found", so it cannot open an archive with no entries.
+  if (archive.size() >= end_record_size && archive.substr(0, 4) == end_record_signature &&
+      archive.size() ==
+          end_record_size + (static_cast<unsigned char>(archive[20]) |
+                             static_cast<std::size_t>(static_cast<unsigned char>(archive[21])) << 8)) {
+    return;
+  }
   impl_->stream.data = archive;
   zlib_filefunc64_def functions{};
   functions.zopen64_file = memory_open;

@@ -26,7 +26,7 @@ struct ZipRecord {
   std::uint16_t internal_attributes = 0;
   std::uint32_t external_attributes = 0;
   std::string name;
-  std::string extra;
+  std::string extra{};
   std::string comment;
   // Local header.
   std::uint16_t local_flags = 0;
@@ -37,7 +37,7 @@ struct ZipRecord {
   std::uint32_t local_compressed_size = 0;
   std::uint32_t local_size = 0;
   std::string local_name;
-  std::string local_extra;
+  std::string local_extra{};
   std::string data;  // as stored
 };
 
@@ -145,8 +145,8 @@ struct ZipSourceEntry {
   std::uint16_t date = 0x0021;
   std::uint32_t external_attributes = 0;
   std::uint16_t internal_attributes = 0;
-  std::string local_extra;
-  std::string extra;
+  std::string local_extra{};
+  std::string extra{};
   int level = 9;
 };
 
