@@ -1,10 +1,40 @@
 // The message catalogue: lookup with fallback, substitution, and that every locale is complete.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 #include "locales/catalogue.hpp"
 
 namespace veltane::locales {
 namespace {
+
+std::multiset<std::string> placeholders(const std::string& text) {
+  static const std::regex pattern(R"(%\{[A-Za-z0-9_]+\})");
+  std::multiset<std::string> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+    found.insert(it->str());
+  }
+  return found;
+}
+
+TEST(Catalogue, EveryLocaleHasTheEnglishKeysAndPlaceholders) {
+  const auto& all = catalogue();
+  const auto& english = all.at("en");
+  EXPECT_EQ(english.size(), 90U);
+  for (const std::string locale : {"cs", "de", "en", "fr", "it", "ja", "ua", "zh-CN", "zh-TW"}) {
+    SCOPED_TRACE(locale);
+    ASSERT_TRUE(all.contains(locale));
+    const auto& table = all.at(locale);
+    for (const auto& [key, text] : english) {
+      SCOPED_TRACE(key);
+      ASSERT_TRUE(table.contains(key));
+      EXPECT_EQ(placeholders(table.find(key)->second), placeholders(text));
+    }
+    EXPECT_EQ(table.size(), english.size());
+    EXPECT_EQ(table.find("_version")->second, "1");
+  }
+}
 
 TEST(Catalogue, LookupFallsBackThroughShorterLocalesToEnglish) {
   EXPECT_EQ(try_translate("en", "client.info.done"), "Done!");
