@@ -1,6 +1,8 @@
 // The game version manifest site: manifests, vanilla launch JSONs, version details and the LWJGL lookup.
 #include "net/manifest.hpp"
 
+#include <initializer_list>
+
 #include "errors.hpp"
 #include "locales/catalogue.hpp"
 #include "net/http.hpp"
@@ -25,16 +27,23 @@ std::vector<std::string_view> split_colons(std::string_view text) {
   }
 }
 
-// The game's documents keep a library's link at "downloads"."artifact"."url"; empty when absent.
-std::string artifact_url(const Json& library) {
-  const Json* member = &library;
-  for (const char* key : {"downloads", "artifact", "url"}) {
+std::string url_at(const Json& value, std::initializer_list<const char*> keys) {
+  const Json* member = &value;
+  for (const char* key : keys) {
     if (!member->is_object()) return "";
     auto next = member->find(key);
     if (next == member->end()) return "";
     member = &*next;
   }
   return member->is_string() ? member->get<std::string>() : "";
+}
+
+// A library's link: its own "artifact" object when it has one, else where the game's documents keep
+// it, "downloads"."artifact" (reading only the former would miss every standard LWJGL link and
+// make every instance carry an LWJGL patch). Empty when neither names a URL.
+std::string artifact_url(const Json& library) {
+  if (library.contains("artifact")) return url_at(library, {"artifact", "url"});
+  return url_at(library, {"downloads", "artifact", "url"});
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ TEST(FindLwjgl, FirstLibraryWhoseArtifactIsLwjgl) {
       {R"([{"name":"org.lwjgl:lwjgl:3.3.3","downloads":{"artifact":"https://l/"}}])", "", "3.3.3"},
       {R"([{"name":"org.lwjgl:lwjgl:3.3.3","downloads":{"artifact":{"url":5}}}])", "", "3.3.3"},
       {R"([{"name":"org.lwjgl:lwjgl:3.3.3","downloads":[{"artifact":{"url":"x"}}]}])", "", "3.3.3"},
-      {R"([{"name":"org.lwjgl:lwjgl:3.3.3","artifact":{"url":"top-level"}}])", "", "3.3.3"},
+      {R"([{"name":"org.lwjgl:lwjgl:3.3.3","artifact":{"url":"top-level"}}])", "top-level", "3.3.3"},
+      {R"([{"name":"org.lwjgl:lwjgl:3.3.3","artifact":7,"downloads":{"artifact":{"url":"x"}}}])", "", "3.3.3"},
       {R"([{"name":"org.lwjgl:lwjgl:3.3.3:natives-linux","downloads":{"artifact":{"url":"n"}}}])", "n",
        "3.3.3"},
       // first match wins, whatever follows

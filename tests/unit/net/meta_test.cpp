@@ -51,7 +51,7 @@ std::string edited(const std::string& document_text, const std::vector<ProfileJs
   Json document = Json::parse(document_text);
   edit_launch_json(document, "1.8.9-gen2", added);
   std::string text = document.dump();
-  const std::string release = settings::maven_release_url() + "/";
+  const std::string release = settings::maven_release_url();
   for (auto at = text.find(release); at != std::string::npos; at = text.find(release, at)) {
     text.replace(at, release.size(), "release/");
   }
