@@ -144,8 +144,13 @@ def test_server_libraries_are_downloadable(emu):
         libs = doc["libraries"] + fetch_json(emu, "/v3/versions/libraries/1.8.9")
         for lib in libs:
             assert fetch(emu, lib["url"] + maven_path(lib["name"]))[0] == 200, lib
-    # The intermediary entry renamed, with the release address (no trailing "/") as its url.
-    assert fetch(emu, emu.base_url + "/releases" + maven_path("net.veltanemc:brisel-intermediary:1.2.5-client"))[0] == 200
+    # The renamed intermediary entry's url is the release address without a trailing "/": only the
+    # path joined with one "/" is served.
+    jar = maven_path("net.veltanemc:brisel-intermediary:1.2.5-client")
+    assert fetch(emu, emu.base_url + "/releases/" + jar)[0] == 200
+    with pytest.raises(urllib.error.HTTPError) as e:
+        fetch(emu, emu.base_url + "/releases" + jar)
+    assert e.value.code == 404
 
 
 def test_connection_ids_and_log(emu):

@@ -545,7 +545,7 @@ class World:
     _GEN = re.compile(r"^/v3/versions/(?:gen(\d+)/)?(fabric-loader|quilt-loader|intermediary)$")
     _LIBS = re.compile(r"^/v3/versions/(?:gen(\d+)/)?libraries/([^/]+)$")
     # Repositories that library "url" members point at; each maps onto the same files.
-    # A url without its trailing "/" joined to a Maven path gives "/releasesnet/...": served too.
+    # Only "<repo>/<path>": a url joined to a Maven path without its "/" ("/releasesnet/...") must fail.
     _REPOS = ("/releases", "/mirror/fabricmc", "/mirror/quiltmc")
 
     def resolve(self, raw_path: str):
@@ -581,8 +581,8 @@ class World:
         if path == "/api/maven/latest/file/releases/net/veltanemc/wendle":
             return self.wendle_jar, "application/java-archive"
         for repo in self._REPOS:
-            if path.startswith(repo):
-                data = self.maven_files.get(path[len(repo):].lstrip("/"))
+            if path.startswith(repo + "/"):
+                data = self.maven_files.get(path[len(repo) + 1:])
                 if data is not None:
                     return data, _content_type(path)
         for prefix in ("/libraries/", "/"):
