@@ -270,3 +270,21 @@ def test_missing_directory_fails_before_any_progress(emulator, home, tmp_path):
     assert shown.endswith(error)
     assert "Installing client" not in shown
     assert not missing.exists()
+
+
+@pytest.mark.parametrize("profile_id", ["..", ".", "", "../../outside", "a/b", "a\\b"])
+def test_a_loader_id_that_is_not_a_plain_folder_name_deletes_nothing(run_installer, emulator, minecraft,
+                                                                      profile_id):
+    path = f"/v3/versions/fabric-loader/1.8.9/{FABRIC_LATEST}/profile/json"
+    document = fetch_json(emulator, path)
+    document["id"] = profile_id
+    emulator.add_fault(path, body=document)
+    (minecraft / "versions" / "1.8.9-gen2").mkdir(parents=True)
+    (minecraft / "versions" / "1.8.9-gen2" / "keep.txt").write_text("old")
+    before = sorted(str(p.relative_to(minecraft)) for p in minecraft.rglob("*"))
+
+    result = install(run_installer, minecraft, "-m", "1.8.9")
+
+    assert result.stdout.startswith("Error while running Veltane Installer CLI: The loader profile id ")
+    assert "not a plain folder name" in result.stdout
+    assert sorted(str(p.relative_to(minecraft)) for p in minecraft.rglob("*")) == before
