@@ -9,10 +9,6 @@ cmake --build "$here/build" -j "$(nproc)" >&2
 
 if [ "${1:-}" = "--demo" ]; then
   shift
-  if [ ! -f "$here/tests/emulator/emulator.py" ]; then
-    echo "run.sh: --demo is not available yet: the service emulator is not part of this checkout" >&2
-    exit 2
-  fi
   exec "$here/scripts/demo.sh" "$here/build/veltane-installer" "$@"
 fi
 exec "$here/build/veltane-installer" "$@"

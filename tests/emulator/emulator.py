@@ -1,0 +1,499 @@
+#!/usr/bin/env python3
+"""HTTPS emulator of the installer's four remote services, for tests, the demo and benchmarks.
+
+One server on loopback answers for the loader metadata service, the game version manifest
+site, the Maven repository and the libraries repository (see README.md for the paths and
+the world it serves). Use it in-process:
+
+    emu = Emulator(state_dir).start()
+    env = emu.env()          # VELTANE_*_URL and SSL_CERT_FILE for the installer
+    emu.add_fault("/v3/versions/intermediary", status=500)
+    ... emu.requests() ...
+    emu.stop()
+
+or standalone: `emulator.py --state-dir DIR` prints the base URL and writes DIR/env.sh.
+"""
+
+from __future__ import annotations
+
+import argparse
+import base64
+import fnmatch
+import json
+import os
+import select
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from world import Urls, World  # noqa: E402
+
+CONTROL_PREFIX = "/__emulator/"
+FAULT_KINDS = ("status", "body", "malformed", "drop", "stall", "close", "delay")
+
+
+# ---- TLS material --------------------------------------------------------------------
+
+def make_certificates(directory: Path) -> tuple[Path, Path, Path]:
+    """A throwaway CA and a server certificate for 127.0.0.1, ::1 and localhost."""
+    directory.mkdir(parents=True, exist_ok=True)
+    ca_key, ca_pem = directory / "ca.key", directory / "ca.pem"
+    key, csr, pem = directory / "server.key", directory / "server.csr", directory / "server.pem"
+    ext = directory / "server.ext"
+    ext.write_text(
+        "basicConstraints=critical,CA:FALSE\n"
+        "keyUsage=critical,digitalSignature,keyEncipherment\n"
+        "extendedKeyUsage=serverAuth\n"
+        "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\n"
+        "subjectKeyIdentifier=hash\n"
+        "authorityKeyIdentifier=keyid\n"
+    )
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+
+    def run(*args: str) -> None:
+        subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    run("req", "-x509", *ec, "-keyout", str(ca_key), "-out", str(ca_pem), "-days", "30",
+        "-subj", "/CN=Veltane Emulator Throwaway CA",
+        "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run("req", *ec, "-keyout", str(key), "-out", str(csr), "-subj", "/CN=127.0.0.1")
+    run("x509", "-req", "-in", str(csr), "-CA", str(ca_pem), "-CAkey", str(ca_key),
+        "-CAcreateserial", "-out", str(pem), "-days", "30", "-extfile", str(ext))
+    return ca_pem, pem, key
+
+
+# ---- faults --------------------------------------------------------------------------
+
+class Fault:
+    """One injected misbehaviour for the requests whose path matches `path`.
+
+    `path` is an exact request path, or a glob (`*`, `?`, `[...]`; `*` also spans "/").
+    kind:
+      status     answer with `status` (default 500) and `body` (default a short text)
+      body       serve `body` (str, bytes, or a JSON-able value) with `status` (default 200)
+      malformed  serve the first half of the real body (or `body`), complete but cut JSON
+      drop       send the headers with the full Content-Length, half the body, then close
+      stall      send the headers and `keep` bytes (default: half the body), then go silent
+                 for `seconds` (default: until the client leaves or the emulator stops)
+      close      close the connection without answering
+      delay      only the `delay` below
+    `delay` (seconds) is added before the answer, with any kind. `times` limits the fault
+    to that many matching requests (default: all).
+    """
+
+    def __init__(self, path, kind=None, *, status=None, body=None, content_type=None,
+                 delay=0.0, times=None, seconds=None, keep=None):
+        if kind is None:
+            kind = "body" if body is not None else "status" if status is not None else "delay"
+        if kind not in FAULT_KINDS:
+            raise ValueError(f"unknown fault kind {kind!r}")
+        self.path = path
+        self.kind = kind
+        self.status = status
+        if body is not None and not isinstance(body, (bytes, str)):
+            body = json.dumps(body, separators=(",", ":"))
+            content_type = content_type or "application/json"
+        self.body = body.encode() if isinstance(body, str) else body
+        self.content_type = content_type
+        self.delay = float(delay or 0.0)
+        self.times = times
+        self.seconds = seconds
+        self.keep = keep
+
+    def matches(self, path: str) -> bool:
+        if any(c in self.path for c in "*?["):
+            return fnmatch.fnmatchcase(path, self.path)
+        return path == self.path
+
+    @classmethod
+    def from_json(cls, doc: dict) -> "Fault":
+        doc = dict(doc)
+        if "body_b64" in doc:
+            doc["body"] = base64.b64decode(doc.pop("body_b64"))
+        path = doc.pop("path")
+        kind = doc.pop("kind", None)
+        return cls(path, kind, **doc)
+
+
+# ---- the server ----------------------------------------------------------------------
+
+class _Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+    request_queue_size = 128
+
+    def __init__(self, addr, emulator: "Emulator", context: ssl.SSLContext):
+        self.emulator = emulator
+        self.ssl_context = context
+        super().__init__(addr, _Handler)
+
+    def get_request(self):
+        sock, addr = super().get_request()
+        # The handshake runs later in the connection's own thread, so slow or many
+        # handshakes never hold up the accept loop.
+        return self.ssl_context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), addr
+
+
+class _Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    disable_nagle_algorithm = True
+    server_version = "VeltaneEmulator/1.0"
+    sys_version = ""
+
+    def setup(self):
+        super().setup()
+        self.emu: Emulator = self.server.emulator
+        self.conn_id = self.emu._open_connection(self.connection)
+        self.connection.settimeout(None)
+        try:
+            self.connection.do_handshake()
+        except (OSError, ssl.SSLError):
+            self.close_connection = True
+            self.handshake_failed = True
+        else:
+            self.handshake_failed = False
+
+    def handle(self):
+        if not self.handshake_failed:
+            try:
+                super().handle()
+            except (OSError, ssl.SSLError):
+                pass
+
+    def finish(self):
+        try:
+            super().finish()
+        except (OSError, ssl.SSLError):
+            pass
+        self.emu._close_connection(self.connection)
+
+    def log_message(self, format, *args):  # noqa: A002 - keep stderr quiet
+        pass
+
+    def do_GET(self):
+        self.emu._serve(self, "GET")
+
+    def do_HEAD(self):
+        self.emu._serve(self, "HEAD")
+
+    def do_POST(self):
+        self.emu._serve(self, "POST")
+
+
+class Emulator:
+    """The four services on one HTTPS server. See the module docstring."""
+
+    def __init__(self, state_dir, delay: float = 0.0, libraries: str = "default", *,
+                 host: str = "127.0.0.1", port: int = 0, libraries_base: str = "host",
+                 log_file=None):
+        if libraries_base not in ("host", "path"):
+            raise ValueError("libraries_base must be 'host' or 'path'")
+        self.state_dir = Path(state_dir)
+        self.delay = delay
+        self.library_set = libraries
+        self.host = host
+        self.port = port
+        self.libraries_base = libraries_base
+        self.log_file = Path(log_file) if log_file else None
+        self.world: World | None = None
+        self._lock = threading.Lock()
+        self._log: list[dict] = []
+        self._faults: list[Fault] = []
+        self._conn_counter = 0
+        self._sockets: set = set()
+        self._stopping = threading.Event()
+        self._server: _Server | None = None
+        self._thread: threading.Thread | None = None
+        self._t0 = time.monotonic()
+
+    # -- lifecycle
+
+    def start(self) -> "Emulator":
+        ca, cert, key = make_certificates(self.state_dir / "tls")
+        self.ca_file = str(ca)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(str(cert), str(key))
+        context.set_alpn_protocols(["http/1.1"])
+        self._server = _Server((self.host, self.port), self, context)
+        self.port = self._server.server_address[1]
+        self.base_url = f"https://{self.host}:{self.port}"
+        if self.libraries_base == "host":
+            self.libraries_url = f"https://localhost:{self.port}"
+        else:
+            self.libraries_url = f"{self.base_url}/libraries"
+        self.urls = Urls(meta=self.base_url, manifest=self.base_url, maven=self.base_url,
+                         libraries=self.libraries_url)
+        self.world = World(self.urls, self.library_set)
+        self._thread = threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.1},
+                                        name="emulator", daemon=True)
+        self._thread.start()
+        return self
+
+    def stop(self) -> None:
+        if self._server is None:
+            return
+        self._stopping.set()
+        self._server.shutdown()
+        self._server.server_close()
+        with self._lock:
+            sockets = list(self._sockets)
+        for s in sockets:  # wake handler threads blocked on idle keep-alive connections
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+        self._server = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def env(self) -> dict[str, str]:
+        """Environment variables that point the installer at this emulator."""
+        return {
+            "VELTANE_META_URL": self.base_url,
+            "VELTANE_MANIFEST_URL": self.base_url,
+            "VELTANE_MAVEN_URL": self.base_url,
+            "VELTANE_LIBRARIES_URL": self.libraries_url,
+            "SSL_CERT_FILE": self.ca_file,
+        }
+
+    def ssl_context(self) -> ssl.SSLContext:
+        """A client context that trusts the emulator's CA."""
+        return ssl.create_default_context(cafile=self.ca_file)
+
+    # -- request log
+
+    def requests(self, path=None) -> list[dict]:
+        """Logged requests (method, path, conn, time, status, ...), in arrival order.
+
+        `path` filters like a fault pattern (exact or glob)."""
+        with self._lock:
+            entries = [dict(e) for e in self._log]
+        if path is not None:
+            probe = Fault(path, "delay")
+            entries = [e for e in entries if probe.matches(e["path"])]
+        return entries
+
+    def paths(self) -> list[str]:
+        return [e["path"] for e in self.requests()]
+
+    def clear_log(self) -> None:
+        with self._lock:
+            self._log.clear()
+
+    # -- faults
+
+    def add_fault(self, path: str, kind: str | None = None, **options) -> Fault:
+        fault = Fault(path, kind, **options)
+        with self._lock:
+            self._faults.append(fault)
+        return fault
+
+    def clear_faults(self) -> None:
+        with self._lock:
+            self._faults.clear()
+
+    def reset(self) -> None:
+        """Forget faults and the log (between tests)."""
+        with self._lock:
+            self._faults.clear()
+            self._log.clear()
+
+    def _take_fault(self, path: str) -> Fault | None:
+        with self._lock:
+            for fault in self._faults:
+                if fault.matches(path):
+                    if fault.times is not None:
+                        fault.times -= 1
+                        if fault.times <= 0:
+                            self._faults.remove(fault)
+                    return fault
+        return None
+
+    # -- connections
+
+    def _open_connection(self, sock) -> int:
+        with self._lock:
+            self._conn_counter += 1
+            self._sockets.add(sock)
+            return self._conn_counter
+
+    def _close_connection(self, sock) -> None:
+        with self._lock:
+            self._sockets.discard(sock)
+
+    # -- serving
+
+    def _serve(self, h: _Handler, method: str) -> None:
+        raw = h.path.split("?", 1)[0]
+        if raw.startswith(CONTROL_PREFIX):
+            self._control(h, method, raw[len(CONTROL_PREFIX):])
+            return
+        entry = {
+            "method": method,
+            "path": raw,
+            "conn": h.conn_id,
+            "time": round(time.monotonic() - self._t0, 6),
+            "host": h.headers.get("Host"),
+            "user_agent": h.headers.get("User-Agent"),
+            "status": None,
+            "fault": None,
+        }
+        with self._lock:
+            self._log.append(entry)
+        fault = self._take_fault(raw)
+        if fault is not None:
+            entry["fault"] = fault.kind
+        delay = self.delay + (fault.delay if fault else 0.0)
+        if delay and self._stopping.wait(delay):
+            h.close_connection = True
+            return
+        found = self.world.resolve(raw) if method in ("GET", "HEAD") else None
+        status, body, ctype = (200, *found) if found else (404, b"Not Found\n", "text/plain")
+        kind = fault.kind if fault else None
+        if kind == "close":
+            entry["status"] = 0
+            h.close_connection = True
+            self._abort(h)
+            return
+        if kind == "status":
+            status = fault.status or 500
+            body = fault.body if fault.body is not None else f"Emulated failure {status}\n".encode()
+            ctype = fault.content_type or "text/plain"
+        elif kind == "body":
+            status = fault.status or 200
+            body = fault.body
+            ctype = fault.content_type or "application/json"
+        elif kind == "malformed":
+            source = fault.body if fault.body is not None else body
+            body = source[: max(1, len(source) // 2)]
+            status = fault.status or 200
+        entry["status"] = status
+        try:
+            h.send_response(status)
+            h.send_header("Content-Type", ctype)
+            h.send_header("Content-Length", str(len(body)))
+            h.end_headers()
+            if method == "HEAD":
+                pass
+            elif kind == "drop":
+                h.wfile.write(body[: len(body) // 2])
+                h.wfile.flush()
+                h.close_connection = True
+                self._abort(h)
+            elif kind == "stall":
+                keep = fault.keep if fault.keep is not None else len(body) // 2
+                h.wfile.write(body[:keep])
+                h.wfile.flush()
+                self._stall(h, fault.seconds)
+                h.close_connection = True
+                self._abort(h)
+            else:
+                h.wfile.write(body)
+        except (OSError, ssl.SSLError):
+            h.close_connection = True
+        if self.log_file:
+            with self._lock, open(self.log_file, "a") as f:
+                f.write(json.dumps(entry) + "\n")
+
+    def _stall(self, h: _Handler, seconds) -> None:
+        deadline = None if seconds is None else time.monotonic() + float(seconds)
+        sock = h.connection
+        while not self._stopping.is_set():
+            if deadline is not None and time.monotonic() >= deadline:
+                return
+            try:
+                readable, _, _ = select.select([sock], [], [], 0.1)
+                if readable and not sock.recv(1024):
+                    return  # the client gave up
+            except (OSError, ssl.SSLError, ValueError):
+                return
+
+    @staticmethod
+    def _abort(h: _Handler) -> None:
+        try:
+            h.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    def _control(self, h: _Handler, method: str, what: str) -> None:
+        status, doc = 200, {"ok": True}
+        try:
+            length = int(h.headers.get("Content-Length") or 0)
+            payload = json.loads(h.rfile.read(length) or b"null") if length else None
+            if method == "GET" and what == "log":
+                doc = self.requests()
+            elif method == "GET" and what == "world":
+                doc = self.world.summary()
+            elif method == "GET" and what == "env":
+                doc = self.env()
+            elif method == "POST" and what == "fault":
+                for item in payload if isinstance(payload, list) else [payload]:
+                    self._add_fault_json(item)
+            elif method == "POST" and what == "reset":
+                self.reset()
+            elif method == "POST" and what == "clear-log":
+                self.clear_log()
+            else:
+                status, doc = 404, {"error": f"unknown control request {method} {what}"}
+        except (ValueError, KeyError, TypeError) as e:
+            status, doc = 400, {"error": str(e)}
+        body = json.dumps(doc).encode()
+        h.send_response(status)
+        h.send_header("Content-Type", "application/json")
+        h.send_header("Content-Length", str(len(body)))
+        h.end_headers()
+        h.wfile.write(body)
+
+    def _add_fault_json(self, item: dict) -> None:
+        fault = Fault.from_json(item)
+        with self._lock:
+            self._faults.append(fault)
+
+
+# ---- standalone ----------------------------------------------------------------------
+
+def main(argv=None) -> int:
+    parser = argparse.ArgumentParser(description="HTTPS emulator of the installer's remote services")
+    parser.add_argument("--state-dir", required=True, help="directory for the CA, env.sh and logs")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--delay-ms", type=float, default=0.0, help="added before every answer")
+    parser.add_argument("--libraries", choices=("default", "small", "large"), default="default",
+                        help="library set the server launch documents list")
+    parser.add_argument("--libraries-base", choices=("host", "path"), default="host",
+                        help="libraries repository at https://localhost:PORT (host) or BASE/libraries (path)")
+    parser.add_argument("--log-file", help="append one JSON line per request")
+    args = parser.parse_args(argv)
+
+    state = Path(args.state_dir)
+    state.mkdir(parents=True, exist_ok=True)
+    emu = Emulator(state, args.delay_ms / 1000.0, args.libraries, host=args.host, port=args.port,
+                   libraries_base=args.libraries_base, log_file=args.log_file)
+    emu.start()
+    with open(state / "env.sh", "w") as f:
+        for k, v in emu.env().items():
+            f.write(f"export {k}='{v}'\n")
+    print(emu.base_url, flush=True)
+
+    done = threading.Event()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(sig, lambda *_: done.set())
+    done.wait()
+    emu.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
