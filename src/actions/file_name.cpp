@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <string>
 
+#include "actions/version_entry_name.hpp"
 #include "errors.hpp"
 
 namespace veltane::actions {
 
 bool is_plain_file_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F;
-  });
+  return is_plain_path_component(name) && std::none_of(name.begin(), name.end(), [](char c) {
+           auto byte = static_cast<unsigned char>(c);
+           return byte < 0x20 || byte == 0x7F;
+         });
 }
 
 void require_plain_file_name(std::string_view name, std::string_view what) {
