@@ -104,6 +104,10 @@ bool run_tool(const std::vector<std::string>& tool, std::string_view text) {
       ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0) {
     return false;
   }
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // The tool may outlive us (xclip serves the selection): it must not keep our connections open.
+  if (::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1) != 0) return false;
+#endif
 
   std::vector<char*> argv;
   for (const auto& argument : tool) argv.push_back(const_cast<char*>(argument.c_str()));

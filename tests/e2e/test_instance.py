@@ -283,6 +283,16 @@ def test_progress_reports(emulator, home, tmp_path, mode):
     ]
 
 
+def test_quilt_loader_component(run_installer, emulator, out):
+    result = run_installer("mmc", "-m", "1.8.9", "--loader-type", "quilt", "--loader-version", "0.27.1",
+                           "--dir", out)
+    assert result.returncode == 0 and ERROR not in result.stdout, result
+    pack = json.loads(read_archive(out / "Veltane Gen2 Quilt 1.8.9.zip")["mmc-pack.json"])
+    assert pack["components"][3] == {"cachedName": "Quilt Loader", "cachedRequires": [
+        {"uid": "net.fabricmc.intermediary"}], "cachedVersion": "0.27.1", "uid": "org.quiltmc.quilt-loader",
+        "version": "0.27.1"}
+
+
 def test_archive_entry_settings_and_reproducibility(run_installer, emulator, tmp_path):
     first, second = tmp_path / "first", tmp_path / "second"
     for out in (first, second):
