@@ -3,6 +3,7 @@
 
 #include "actions/client.hpp"
 #include "actions/install_selection.hpp"
+#include "actions/prism_pack.hpp"
 #include "errors.hpp"
 #include "net/meta.hpp"
 #include "ui/selection.hpp"
@@ -33,8 +34,8 @@ InstallationResult install_client(const ClientCommand& command, const ProgressSe
   return InstallationResult::Installed;
 }
 
-// The server and instance installers land on their own branches; until then these modes resolve the
-// selection (so its errors show) and stop with a plain message instead of a half-made installation.
+// The server installer lands on its own branch; until then this mode resolves the
+// selection (so its errors show) and stops with a plain message instead of a half-made installation.
 InstallationResult install_server(const ServerCommand& command, const ProgressSender& /*progress*/) {
   resolve_selection(command.install, net::Side::Server);
   throw InstallerError(command.run
@@ -42,10 +43,11 @@ InstallationResult install_server(const ServerCommand& command, const ProgressSe
                            : "Installing a server is not available in this build of the installer yet.");
 }
 
-InstallationResult install_mmc(const MmcCommand& command, const ProgressSender& /*progress*/) {
-  resolve_selection(command.install, net::Side::Client);
-  throw InstallerError(
-      "Generating a MultiMC / PrismLauncher instance is not available in this build of the installer yet.");
+InstallationResult install_mmc(const MmcCommand& command, const ProgressSender& progress) {
+  const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Client);
+  actions::prism_pack::install(selection, command.dir, command.copy_profile_path, command.generate_zip,
+                               progress);
+  return InstallationResult::Installed;
 }
 
 }  // namespace
