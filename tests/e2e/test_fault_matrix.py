@@ -303,6 +303,7 @@ def check_failed(mode: Mode, result: Result, root: Path, before: dict, point: st
     assert COMPLETION not in result.stdout, result
     lines = result.stdout.splitlines()
     assert len(lines) == 1 and lines[0].startswith(ERROR_PREFIX), result
+    assert "[json.exception." not in lines[0], "an internal tag of the JSON reader reached the user"
     after = snapshot(root)
     assert leftovers(before, after) == [], result
     target = mode.target + "/"
