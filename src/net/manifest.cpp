@@ -25,6 +25,18 @@ std::vector<std::string_view> split_colons(std::string_view text) {
   }
 }
 
+// The game's documents keep a library's link at "downloads"."artifact"."url"; empty when absent.
+std::string artifact_url(const Json& library) {
+  const Json* member = &library;
+  for (const char* key : {"downloads", "artifact", "url"}) {
+    if (!member->is_object()) return "";
+    auto next = member->find(key);
+    if (next == member->end()) return "";
+    member = &*next;
+  }
+  return member->is_string() ? member->get<std::string>() : "";
+}
+
 }  // namespace
 
 LatestVersions LatestVersions::from_json(const Json& object) {
@@ -120,13 +132,7 @@ LwjglLibrary find_lwjgl_in(const Json& launch_json, const std::string& version_i
       auto fields = split_colons(name->get_ref<const std::string&>());
       // A name too short to carry a version is not a usable match; the next entry may be.
       if (fields.size() < 3 || fields[1] != "lwjgl") continue;
-      LwjglLibrary found{"", std::string(fields[2])};
-      auto artifact = library.find("artifact");
-      if (artifact != library.end() && artifact->is_object()) {
-        auto url = artifact->find("url");
-        if (url != artifact->end() && url->is_string()) found.url = url->get<std::string>();
-      }
-      return found;
+      return {artifact_url(library), std::string(fields[2])};
     }
   }
   throw InstallerError(locales::translate("manifest.error.no_lwjgl", {{"mc_version", version_id}}));

@@ -70,7 +70,7 @@ std::pair<std::string, std::string> fetch_launch_json(const MinecraftVersion& ve
 VersionDetails fetch_version_details(const MinecraftVersion& version);
 
 struct LwjglLibrary {
-  std::string url;      // empty when the library names no artifact URL
+  std::string url;      // the library's "downloads"."artifact"."url"; empty when absent
   std::string version;  // third field of the library name
 };
 LwjglLibrary find_lwjgl_url_version(const MinecraftVersion& version);

@@ -11,7 +11,10 @@ import java.util.Locale;
  * the Java 8 build.
  */
 final class ProcessArguments {
-    static final String SOURCE = "ProcessHandle";
+    /** Where the arguments come from, for the debug log (a method, so callers are not compiled against one build's value). */
+    static String source() {
+        return "ProcessHandle";
+    }
 
     private ProcessArguments() {
     }

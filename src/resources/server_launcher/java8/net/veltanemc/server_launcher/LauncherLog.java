@@ -68,10 +68,6 @@ final class LauncherLog {
         write(Level.INFO, message, null);
     }
 
-    void warn(String message) {
-        write(Level.WARN, message, null);
-    }
-
     void error(String message) {
         write(Level.ERROR, message, null);
     }

@@ -15,7 +15,10 @@ import java.util.Locale;
  * multi-release jar, asks ProcessHandle instead.
  */
 final class ProcessArguments {
-    static final String SOURCE = "/proc/self/cmdline";
+    /** Where the arguments come from, for the debug log (a method, so callers are not compiled against one build's value). */
+    static String source() {
+        return "/proc/self/cmdline";
+    }
 
     private ProcessArguments() {
     }
@@ -27,7 +30,7 @@ final class ProcessArguments {
         }
         byte[] raw;
         try {
-            raw = Files.readAllBytes(Paths.get(SOURCE));
+            raw = Files.readAllBytes(Paths.get(source()));
         } catch (IOException | RuntimeException e) {
             return null;
         }

@@ -105,7 +105,7 @@ public final class ServerLauncher {
             LOG.error("Failed to find process arguments, does the jvm just give up on this platform as well?");
             return 1;
         }
-        LOG.debug("JVM arguments from {}: {}", ProcessArguments.SOURCE, jvmArgs);
+        LOG.debug("JVM arguments from {}: {}", ProcessArguments.source(), jvmArgs);
         removeProgramArguments(jvmArgs, programArgs);
 
         Path ownArchive;
