@@ -1,8 +1,14 @@
 // Installation driver: the mode, the shared selection, each mode's options, one installer.
 #include "ui/install.hpp"
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "actions/client.hpp"
 #include "actions/install_selection.hpp"
+#include "actions/server.hpp"
 #include "errors.hpp"
 #include "net/meta.hpp"
 #include "ui/selection.hpp"
@@ -33,15 +39,31 @@ InstallationResult install_client(const ClientCommand& command, const ProgressSe
   return InstallationResult::Installed;
 }
 
-// The server and instance installers land on their own branches; until then these modes resolve the
-// selection (so its errors show) and stop with a plain message instead of a half-made installation.
-InstallationResult install_server(const ServerCommand& command, const ProgressSender& /*progress*/) {
-  resolve_selection(command.install, net::Side::Server);
-  throw InstallerError(command.run
-                           ? "Running a server is not available in this build of the installer yet."
-                           : "Installing a server is not available in this build of the installer yet.");
+// "--args" is split at every single space: quotes mean nothing, two spaces give an empty argument.
+std::vector<std::string> split_java_arguments(std::string_view text) {
+  std::vector<std::string> arguments;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t space = text.find(' ', start);
+    arguments.emplace_back(text.substr(start, space - start));
+    if (space == std::string_view::npos) return arguments;
+    start = space + 1;
+  }
 }
 
+InstallationResult install_server(const ServerCommand& command, const ProgressSender& progress) {
+  const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Server);
+  if (command.run) {
+    std::optional<std::vector<std::string>> java_args;
+    if (command.run->args) java_args = split_java_arguments(*command.run->args);
+    return actions::server::install_and_run(selection, command.dir, command.run->java, java_args, progress);
+  }
+  actions::server::install(selection, command.dir, command.download_minecraft, progress);
+  return InstallationResult::Installed;
+}
+
+// The instance installer lands on its own branch; until then this mode resolves the selection (so its
+// errors show) and stops with a plain message instead of a half-made installation.
 InstallationResult install_mmc(const MmcCommand& command, const ProgressSender& /*progress*/) {
   resolve_selection(command.install, net::Side::Client);
   throw InstallerError(
