@@ -30,8 +30,8 @@ def maven_path(name: str) -> str:
     return f"{group.replace('.', '/')}/{artifact}/{version}/{artifact}-{version}.jar"
 
 
-def fabric_args(server_dir: Path, *extra: str) -> list[str]:
-    return ["server", "-m", GAME, "--loader-version", FABRIC, "-d", str(server_dir), *extra]
+def fabric_args(server_dir: Path, *extra: str, game: str = GAME) -> list[str]:
+    return ["server", "-m", game, "--loader-version", FABRIC, "-d", str(server_dir), *extra]
 
 
 def quilt_args(server_dir: Path, *extra: str) -> list[str]:
@@ -195,9 +195,11 @@ def test_quilt_without_wendle_uses_launcher_main_class(run_installer, emulator, 
     (True, ["Downloaded wendle-1.2.0.jar, 1/1", "Downloaded 1 libraries!"]),
 ], ids=["without-wendle", "with-wendle"])
 def test_empty_library_list(run_in_pty, emulator, tmp_path, wendle, expected_lines):
-    emulator.add_fault(FABRIC_SERVER_JSON, body={"id": "x", "mainClass": "a.Knot", "libraries": []})
+    # A modern game version: the metadata edit appends no library upgrades to the list.
+    emulator.add_fault(f"/v3/versions/fabric-loader/1.13.2/{FABRIC}/server/json",
+                       body={"id": "x", "mainClass": "a.Knot", "libraries": []})
     server = tmp_path / "srv"
-    rc, out, terminal = run_in_pty(*fabric_args(server, *([] if wendle else ["--exclude-wendle"])))
+    rc, out, terminal = run_in_pty(*fabric_args(server, *([] if wendle else ["--exclude-wendle"]), game="1.13.2"))
     assert rc == 0 and COMPLETION in out, (out, terminal)
     shown = {line.strip() for line in re.findall(r"Downloaded [^\r\n\x1b]*", terminal)}
     assert shown == set(expected_lines)
@@ -269,6 +271,7 @@ def test_library_name_leaving_the_libraries_folder(run_installer, emulator, tmp_
     # Every jar request gets an answer, so only the installer's own check can keep the file inside.
     emulator.add_fault("*.jar", body=b"not really a jar", content_type="application/java-archive")
     server = tmp_path / "work" / "srv"
+    server.parent.mkdir()
     before = {p for p in tmp_path.rglob("*")}
     rc, out, _ = run_installer(*fabric_args(server))
     assert error_line(out).startswith("Failed to download library: ")
