@@ -16,12 +16,12 @@ void ParallelDownloads::start(std::string url, std::filesystem::path destination
   auto download = std::make_unique<FileDownload>(std::move(url), std::move(destination));
   CURL* easy = download->handle();
   running_.emplace(easy, std::move(download));
-  try {
-    multi_.add(easy);
-  } catch (...) {
-    running_.erase(easy);
-    throw;
-  }
+  waiting_.push_back(easy);
+}
+
+void ParallelDownloads::add_waiting() {
+  for (CURL* easy : waiting_) multi_.add(easy);
+  waiting_.clear();
 }
 
 void ParallelDownloads::fail(std::exception_ptr error) {
@@ -33,7 +33,9 @@ std::string ParallelDownloads::fetch(const std::string& url) {
   query_ = std::make_unique<Transfer>(url, [&body](std::string_view piece) { body.append(piece); });
   query_done_ = false;
   try {
+    // Ahead of the downloads, so the query takes the pool's idle connection instead of a new one.
     multi_.add(query_->handle());
+    add_waiting();
     while (!query_done_) drive();
   } catch (...) {
     // The sink points at this frame's body: the transfer must not outlive it.
@@ -50,6 +52,7 @@ std::string ParallelDownloads::fetch(const std::string& url) {
 }
 
 std::filesystem::path ParallelDownloads::next() {
+  add_waiting();
   while (finished_.empty()) {
     if (running_.empty()) throw std::logic_error("ParallelDownloads::next without a started download");
     drive();

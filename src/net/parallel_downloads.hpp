@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "net/curl_handles.hpp"
 #include "net/transfer.hpp"
@@ -24,7 +25,8 @@ class ParallelDownloads {
   ParallelDownloads& operator=(const ParallelDownloads&) = delete;
 
   // Starts streaming `url` into a temporary file beside `destination` (renamed over it on success) and
-  // returns at once; the transfer advances whenever this object is driven (fetch(), next()).
+  // returns at once; the transfer joins the multi handle and advances whenever this object is driven
+  // (fetch(), next()).
   void start(std::string url, std::filesystem::path destination);
   // Adds a result that has already failed, for work that could not even start.
   void fail(std::exception_ptr error);
@@ -45,6 +47,8 @@ class ParallelDownloads {
     std::exception_ptr error;
   };
 
+  // Hands the downloads started since the last drive to the multi handle.
+  void add_waiting();
   // One round of libcurl work, then waits for activity when nothing finished.
   void drive();
   // Moves every transfer libcurl reports as done out of the multi handle.
@@ -52,6 +56,7 @@ class ParallelDownloads {
 
   // Declared before multi_ so the multi handle (which removes what it still drives) goes first.
   std::unordered_map<CURL*, std::unique_ptr<FileDownload>> running_;
+  std::vector<CURL*> waiting_;  // started, not yet on the multi handle
   std::unique_ptr<Transfer> query_;
   std::deque<Result> finished_;
   bool query_done_ = false;
