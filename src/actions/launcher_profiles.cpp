@@ -7,13 +7,13 @@
 #include <system_error>
 
 #include "actions/icon.hpp"
-#include "actions/path_text.hpp"
 #include "actions/profile_name.hpp"
-#include "actions/replace_file.hpp"
 #include "actions/rfc3339_time.hpp"
 #include "errors.hpp"
+#include "fs/atomic_file.hpp"
 #include "locales/catalogue.hpp"
 #include "net/json_record.hpp"
+#include "ui/utf8.hpp"
 
 namespace veltane::actions::client {
 
@@ -42,7 +42,7 @@ std::optional<std::string> read_utf8_file(const fs::path& path) {
   if (!in) return std::nullopt;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
-  if (lossy_utf8(text) != text) return std::nullopt;
+  if (!ui::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 
@@ -55,6 +55,21 @@ Json new_profile(const std::string& name, const std::string& profile_id) {
   profile["icon"] = get_icon_string();
   profile["lastVersionId"] = profile_id;
   return profile;
+}
+
+// Written whole to a temporary file that replaces the old one, so a crash or a full disk mid-write
+// cannot destroy the launcher's profiles. A linked file is replaced where the link points, so the link
+// stays.
+void replace_profiles_file(const fs::path& file, std::string_view contents) {
+  fs::path target = file;
+  std::error_code error;
+  if (fs::is_symlink(file, error)) {
+    target = fs::canonical(file, error);
+    if (error) throw InstallerError::from_os(error);
+  }
+  veltane::fs::AtomicFile replacement(target, veltane::fs::TargetPermissions::keep);
+  replacement.write(contents);
+  replacement.commit();
 }
 
 [[noreturn]] void fail(std::string_view key, const locales::Arguments& arguments = {}) {
@@ -98,7 +113,7 @@ void update_profiles(const fs::path& game_dir, const std::string& profile_id,
   } catch (const Json::exception& error) {
     throw InstallerError::from_json(error);
   }
-  replace_file_contents(*file, serialized);
+  replace_profiles_file(*file, serialized);
 }
 
 }  // namespace veltane::actions::client

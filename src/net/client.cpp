@@ -125,8 +125,15 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
   easy.set(CURLOPT_SSL_VERIFYPEER, 1L);
   easy.set(CURLOPT_SSL_VERIFYHOST, 2L);
   // libcurl ignores the OpenSSL variables; the built-in store path stays as the system store.
-  if (auto file = environment("SSL_CERT_FILE")) easy.set(CURLOPT_CAINFO, file->c_str());
-  if (auto dir = environment("SSL_CERT_DIR")) easy.set(CURLOPT_CAPATH, dir->c_str());
+  // HTTPS proxies are verified against the same trust.
+  if (auto file = environment("SSL_CERT_FILE")) {
+    easy.set(CURLOPT_CAINFO, file->c_str());
+    easy.set(CURLOPT_PROXY_CAINFO, file->c_str());
+  }
+  if (auto dir = environment("SSL_CERT_DIR")) {
+    easy.set(CURLOPT_CAPATH, dir->c_str());
+    easy.set(CURLOPT_PROXY_CAPATH, dir->c_str());
+  }
 
   // libcurl reads every proxy variable except upper-case HTTP_PROXY (a CGI safety rule that does not
   // apply to a command-line program), so that one is applied here; NO_PROXY still takes precedence.

@@ -103,9 +103,7 @@ std::string vanilla_profile_name(const std::string& version_id, Generation gener
   return version_id + "-" + generation_segment(number);
 }
 
-std::pair<std::string, std::string> fetch_launch_json(const MinecraftVersion& version,
-                                                      Generation generation) {
-  std::string text = get_text(version.url);
+Json read_launch_json(const std::string& text) {
   Json document;
   try {
     document = parse_json_strict(text);
@@ -113,9 +111,20 @@ std::pair<std::string, std::string> fetch_launch_json(const MinecraftVersion& ve
     throw InstallerError(std::string(error.what()) + ": " + text);
   }
   if (!document.is_object()) throw InstallerError(locales::translate("manifest.error.fetching_launch_json"));
+  return document;
+}
+
+std::string with_profile_id(Json document, const std::string& profile_name) {
+  document["id"] = profile_name;
+  return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::pair<std::string, std::string> fetch_launch_json(const MinecraftVersion& version,
+                                                      Generation generation) {
+  Json document = read_launch_json(get_text(version.url));
   std::string name = vanilla_profile_name(version.id, generation);
-  document["id"] = name;
-  return {std::move(name), document.dump(-1, ' ', false, Json::error_handler_t::replace)};
+  std::string text = with_profile_id(std::move(document), name);
+  return {std::move(name), std::move(text)};
 }
 
 VersionDetails fetch_version_details(const MinecraftVersion& version) {

@@ -30,7 +30,9 @@ void rename_intermediary(Json& library) {
   for (std::string_view prefix : replaced_intermediaries) {
     if (text.starts_with(prefix)) {
       *name = std::string(brisel_intermediary) + text.substr(prefix.size());
-      library["url"] = settings::maven_release_url();
+      // A library "url" is a repository address to which consumers append the artifact's path
+      // directly, so it must end in "/" like every other one the service gives.
+      library["url"] = settings::maven_release_url() + "/";
       return;
     }
   }

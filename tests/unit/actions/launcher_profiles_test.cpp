@@ -6,18 +6,18 @@
 
 #include "actions/icon.hpp"
 #include "actions/launcher_profiles.hpp"
-#include "actions/temp_dir.hpp"
 #include "errors.hpp"
 #include "net/json_record.hpp"
+#include "support/temp_dir.hpp"
 
 namespace veltane::actions::client {
 namespace {
 
 namespace fs = std::filesystem;
 using net::Json;
-using testing::read_bytes;
+using testing::read_file;
 using testing::TempDir;
-using testing::write_bytes;
+using testing::write_file;
 
 constexpr const char* kName = "Veltane Gen2 Fabric 1.8.9";
 
@@ -76,24 +76,24 @@ constexpr const char* kIndented = R"({
 TEST(UpdateProfiles, OnlyTheMicrosoftStoreFileChangesWhenBothExist) {
   TempDir dir;
   const std::string classic = R"({"profiles":{}})";
-  write_bytes(dir.path() / "launcher_profiles.json", classic);
-  write_bytes(dir.path() / "launcher_profiles_microsoft_store.json", R"({"profiles":{}})");
+  write_file(dir.path() / "launcher_profiles.json", classic);
+  write_file(dir.path() / "launcher_profiles_microsoft_store.json", R"({"profiles":{}})");
 
   update(dir.path());
 
-  EXPECT_EQ(read_bytes(dir.path() / "launcher_profiles.json"), classic);
-  const Json store = Json::parse(read_bytes(dir.path() / "launcher_profiles_microsoft_store.json"));
+  EXPECT_EQ(read_file(dir.path() / "launcher_profiles.json"), classic);
+  const Json store = Json::parse(read_file(dir.path() / "launcher_profiles_microsoft_store.json"));
   EXPECT_EQ(keys(store["profiles"]), std::vector<std::string>{kName});
 }
 
 TEST(UpdateProfiles, IndentedFileComesBackCompactWithEveryMemberInOrder) {
   TempDir dir;
   const fs::path file = dir.path() / "launcher_profiles.json";
-  write_bytes(file, kIndented);
+  write_file(file, kIndented);
 
   update(dir.path());
 
-  const std::string text = read_bytes(file);
+  const std::string text = read_file(file);
   Json written = Json::parse(text);
   EXPECT_EQ(text, written.dump()) << "not compact";
 
@@ -116,13 +116,13 @@ TEST(UpdateProfiles, IndentedFileComesBackCompactWithEveryMemberInOrder) {
 TEST(UpdateProfiles, SecondRunOnlySetsLastVersionId) {
   TempDir dir;
   const fs::path file = dir.path() / "launcher_profiles.json";
-  write_bytes(file, kIndented);
+  write_file(file, kIndented);
   update(dir.path(), "fabric-loader-0.16.9-1.8.9");
-  Json first = Json::parse(read_bytes(file));
+  Json first = Json::parse(read_file(file));
 
   update(dir.path(), "fabric-loader-0.17.0-1.8.9");
 
-  Json second = Json::parse(read_bytes(file));
+  Json second = Json::parse(read_file(file));
   EXPECT_EQ(second["profiles"][kName]["lastVersionId"], "fabric-loader-0.17.0-1.8.9");
   first["profiles"][kName]["lastVersionId"] = "fabric-loader-0.17.0-1.8.9";
   EXPECT_EQ(second.dump(), first.dump());
@@ -145,9 +145,9 @@ TEST(UpdateProfiles, EditsAnExistingProfileInPlace) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    write_bytes(dir.path() / "launcher_profiles.json", c.before);
+    write_file(dir.path() / "launcher_profiles.json", c.before);
     update(dir.path(), "new-id");
-    EXPECT_EQ(read_bytes(dir.path() / "launcher_profiles.json"), c.after) << c.what;
+    EXPECT_EQ(read_file(dir.path() / "launcher_profiles.json"), c.after) << c.what;
   }
 }
 
@@ -169,9 +169,9 @@ TEST(UpdateProfiles, AddsANewProfileUnderItsOwnKey) {
   for (const auto& c : cases) {
     TempDir dir;
     const Json before = Json::parse(c.profiles);
-    write_bytes(dir.path() / "launcher_profiles.json", R"({"profiles":)" + c.profiles + "}");
+    write_file(dir.path() / "launcher_profiles.json", R"({"profiles":)" + c.profiles + "}");
     update(dir.path());
-    const Json after = Json::parse(read_bytes(dir.path() / "launcher_profiles.json"));
+    const Json after = Json::parse(read_file(dir.path() / "launcher_profiles.json"));
     EXPECT_EQ(keys(after["profiles"]), c.keys_after) << c.what;
     for (const auto& item : before.items()) EXPECT_EQ(after["profiles"][item.key()], item.value()) << c.what;
     EXPECT_EQ(after["profiles"][kName]["lastVersionId"], "fabric-loader-0.16.9-1.8.9") << c.what;
@@ -180,9 +180,9 @@ TEST(UpdateProfiles, AddsANewProfileUnderItsOwnKey) {
 
 TEST(UpdateProfiles, NameFollowsGenerationAndLoader) {
   TempDir dir;
-  write_bytes(dir.path() / "launcher_profiles.json", R"({"profiles":{}})");
+  write_file(dir.path() / "launcher_profiles.json", R"({"profiles":{}})");
   update_profiles(dir.path(), "quilt-id", game_version("b1.7.3"), net::LoaderType::Quilt, 12);
-  const Json after = Json::parse(read_bytes(dir.path() / "launcher_profiles.json"));
+  const Json after = Json::parse(read_file(dir.path() / "launcher_profiles.json"));
   EXPECT_EQ(keys(after["profiles"]), std::vector<std::string>{"Veltane Gen12 Quilt b1.7.3"});
 }
 
@@ -208,9 +208,9 @@ TEST(UpdateProfiles, FailuresLeaveTheFileExactlyAsItWas) {
   for (const auto& c : cases) {
     TempDir dir;
     const fs::path file = dir.path() / "launcher_profiles.json";
-    write_bytes(file, c.content);
+    write_file(file, c.content);
     EXPECT_EQ(error_of([&] { update(dir.path()); }), c.message) << c.content;
-    EXPECT_EQ(read_bytes(file), c.content);
+    EXPECT_EQ(read_file(file), c.content);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << c.content;
   }
 }
@@ -225,7 +225,7 @@ TEST(UpdateProfiles, KeepsTheFilePermissions) {
   for (const fs::perms mode : {fs::perms(0600), fs::perms(0644), fs::perms(0660)}) {
     TempDir dir;
     const fs::path file = dir.path() / "launcher_profiles.json";
-    write_bytes(file, R"({"profiles":{}})");
+    write_file(file, R"({"profiles":{}})");
     fs::permissions(file, mode);
     update(dir.path());
     EXPECT_EQ(fs::status(file).permissions(), mode);
@@ -237,14 +237,14 @@ TEST(UpdateProfiles, ALinkedProfilesFileStaysALink) {
   TempDir dir;
   fs::create_directory(dir.path() / "real");
   const fs::path target = dir.path() / "real" / "profiles.json";
-  write_bytes(target, R"({"profiles":{}})");
+  write_file(target, R"({"profiles":{}})");
   fs::create_directory(dir.path() / "game");
   fs::create_symlink(target, dir.path() / "game" / "launcher_profiles.json");
 
   update(dir.path() / "game");
 
   EXPECT_TRUE(fs::is_symlink(dir.path() / "game" / "launcher_profiles.json"));
-  EXPECT_TRUE(Json::parse(read_bytes(target))["profiles"].contains(kName));
+  EXPECT_TRUE(Json::parse(read_file(target))["profiles"].contains(kName));
 }
 
 }  // namespace

@@ -21,6 +21,42 @@ TEST(VanillaProfileName, GivenGenerationNeedsNoFetch) {
   EXPECT_EQ(vanilla_profile_name("1.8.9", 0), "1.8.9-gen0");
 }
 
+TEST(VanillaLaunchJson, IdIsSetInPlaceAndTheOutputIsCompactUtf8) {
+  struct Case {
+    const char* fetched;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"arguments": {"game": []}, "assetIndex": {}, "assets": "1.8", "id": "1.8.9", "libraries": [1, 2.5]})",
+       R"({"arguments":{"game":[]},"assetIndex":{},"assets":"1.8","id":"1.8.9-gen2","libraries":[1,2.5]})"},
+      {"{\n  \"mainClass\": \"M\"\n}\n", R"({"mainClass":"M","id":"1.8.9-gen2"})"},
+      {R"({"id": 5, "z": "caf\u00e9 ☕"})", "{\"id\":\"1.8.9-gen2\",\"z\":\"caf\u00e9 \u2615\"}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(with_profile_id(read_launch_json(c.fetched), "1.8.9-gen2"), c.expected) << c.fetched;
+  }
+}
+
+TEST(VanillaLaunchJson, TextThatIsNotAnObjectFails) {
+  auto failure = [](const std::string& text) -> std::string {
+    try {
+      read_launch_json(text);
+    } catch (const InstallerError& error) {
+      return error.what();
+    }
+    return "(no error)";
+  };
+  for (const char* text : {"[]", "\"1.8.9\"", "null", "3"}) {
+    EXPECT_EQ(failure(text), "Error while fetching launch json from manifest") << text;
+  }
+  // Unreadable text: the reader's description, then the whole text.
+  for (const char* text : {"{\"id\": ", "<html>Not Found</html>", "", "{\"id\":1,\"id\":2}"}) {
+    std::string message = failure(text);
+    EXPECT_TRUE(message.ends_with(std::string(": ") + text)) << message;
+    EXPECT_GT(message.size(), std::string(text).size() + 2) << message;
+  }
+}
+
 TEST(VersionDownloads, ForSide) {
   VersionDownloads downloads{VersionDownload{"c", 1, "https://x/client.jar"}, std::nullopt};
   EXPECT_EQ(downloads.for_side(Side::Client).url, "https://x/client.jar");

@@ -45,15 +45,15 @@ TEST(ProfileJsonLibrary, WrittenWithNameThenUrl) {
             R"({"name":"a:b:1","url":"https://m/"})");
 }
 
-// The document as the client installation would receive it, with `release` in place of the release
-// repository address.
+// The document as the client installation would receive it, with `release/` in place of the release
+// repository address (which consumers extend with the artifact's path).
 std::string edited(const std::string& document_text, const std::vector<ProfileJsonLibrary>& added = {}) {
   Json document = Json::parse(document_text);
   edit_launch_json(document, "1.8.9-gen2", added);
   std::string text = document.dump();
-  const std::string release = settings::maven_release_url();
+  const std::string release = settings::maven_release_url() + "/";
   for (auto at = text.find(release); at != std::string::npos; at = text.find(release, at)) {
-    text.replace(at, release.size(), "release");
+    text.replace(at, release.size(), "release/");
   }
   return text;
 }
@@ -72,14 +72,14 @@ TEST(LaunchJsonEdits, IntermediaryLibrariesAreRenamed) {
   };
   const Case cases[] = {
       {R"({"name":"net.fabricmc:intermediary:1.8.9","url":"https://maven.fabricmc.net/"})",
-       R"({"name":"net.veltanemc:brisel-intermediary:1.8.9","url":"release"})"},
+       R"({"name":"net.veltanemc:brisel-intermediary:1.8.9","url":"release/"})"},
       {R"({"name":"org.quiltmc:hashed:1.8.9","url":"https://maven.quiltmc.org/"})",
-       R"({"name":"net.veltanemc:brisel-intermediary:1.8.9","url":"release"})"},
+       R"({"name":"net.veltanemc:brisel-intermediary:1.8.9","url":"release/"})"},
       // url keeps its place before other members; a missing url comes last
       {R"({"url":"u","name":"net.fabricmc:intermediary:1.8.9","sha1":"s"})",
-       R"({"url":"release","name":"net.veltanemc:brisel-intermediary:1.8.9","sha1":"s"})"},
+       R"({"url":"release/","name":"net.veltanemc:brisel-intermediary:1.8.9","sha1":"s"})"},
       {R"({"name":"org.quiltmc:hashed:1.8.9","size":3})",
-       R"({"name":"net.veltanemc:brisel-intermediary:1.8.9","size":3,"url":"release"})"},
+       R"({"name":"net.veltanemc:brisel-intermediary:1.8.9","size":3,"url":"release/"})"},
       // only a name that begins with the prefix is replaced
       {R"({"name":"com.example:net.fabricmc:intermediary:1","url":"u"})",
        R"({"name":"com.example:net.fabricmc:intermediary:1","url":"u"})"},
@@ -104,7 +104,7 @@ TEST(LaunchJsonEdits, FetchedLibrariesAreAppendedInOrderAfterTheDocumentsOwn) {
           R"({"id":"x","libraries":[{"name":"a:a:1","url":"u"},{"name":"net.fabricmc:intermediary:2"}],"mainClass":"M"})",
           {{"b:b:1", "https://b/"}, {"c:c:1", "https://c/"}}),
       R"({"id":"x","libraries":[{"name":"a:a:1","url":"u"},)"
-      R"({"name":"net.veltanemc:brisel-intermediary:2","url":"release"},)"
+      R"({"name":"net.veltanemc:brisel-intermediary:2","url":"release/"},)"
       R"({"name":"b:b:1","url":"https://b/"},{"name":"c:c:1","url":"https://c/"}],)"
       R"("mainClass":"M","inheritsFrom":"1.8.9-gen2"})");
 }
