@@ -1,6 +1,8 @@
 // Library download addresses and the Wendle version check of the server installation.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "actions/server.hpp"
 #include "errors.hpp"
 
@@ -8,6 +10,7 @@ namespace veltane::actions::server {
 namespace {
 
 struct UrlCase {
+  const char* name;
   const char* url;
   const char* expected;
 };
@@ -20,11 +23,13 @@ TEST_P(LibraryUrl, JoinsWithExactlyOneSlash) {
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, LibraryUrl,
-    ::testing::Values(
-        UrlCase{"https://maven.example/releases/", "https://maven.example/releases/net/a/b/1/b-1.jar"},
-        // The metadata edit sets the intermediary library's url without the trailing "/".
-        UrlCase{"https://maven.example/releases", "https://maven.example/releases/net/a/b/1/b-1.jar"},
-        UrlCase{"", "/net/a/b/1/b-1.jar"}));
+    ::testing::Values(UrlCase{"trailing_slash", "https://maven.example/releases/",
+                              "https://maven.example/releases/net/a/b/1/b-1.jar"},
+                      // The metadata edit sets the intermediary library's url without the trailing "/".
+                      UrlCase{"no_trailing_slash", "https://maven.example/releases",
+                              "https://maven.example/releases/net/a/b/1/b-1.jar"},
+                      UrlCase{"empty", "", "/net/a/b/1/b-1.jar"}),
+    [](const ::testing::TestParamInfo<UrlCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(WendleVersion, RefusesNamesThatLeaveTheFolder) {
   for (const char* version : {"..", "../x", "a/b", "a\\b", "/"}) {
