@@ -2,7 +2,6 @@
 // starting the installed server as a child process.
 #include "actions/server.hpp"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,8 +68,8 @@ void remove_loader_caches(const fs::path& canonical_dir) {
     std::error_code error;
     if (!fs::exists(cache, error)) continue;
     const fs::file_status status = filesystem_call([&] { return fs::symlink_status(cache); });
-    // A recursive directory delete refuses a plain file rather than silently removing it.
-    if (fs::is_regular_file(status)) throw InstallerError::from_errno(ENOTDIR);
+    // A recursive directory delete refuses anything but a folder (or a link, which it unlinks).
+    if (!fs::is_directory(status) && !fs::is_symlink(status)) throw InstallerError::from_errno(ENOTDIR);
     filesystem_call([&] { return fs::remove_all(cache); });
   }
 }
