@@ -10,7 +10,6 @@
 #include "actions/install_selection.hpp"
 #include "actions/prism_pack.hpp"
 #include "actions/server.hpp"
-#include "errors.hpp"
 #include "net/meta.hpp"
 #include "ui/java_arguments.hpp"
 #include "ui/selection.hpp"
