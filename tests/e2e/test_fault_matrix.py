@@ -210,7 +210,7 @@ CLIENT_KINDS = ("manifest", "intermediary list", "loader list", "generations", "
                 "profile JSON", "profile libraries", "Wendle file")
 MMC_KINDS = ("manifest", "intermediary list", "loader list", "vanilla launch JSON", "generations",
              "profile JSON", "Maven version query", "profile libraries")
-SERVER_KINDS = ("manifest", "intermediary list", "loader list", "server JSON", "profile libraries", "library jar",
+SERVER_KINDS = ("manifest", "intermediary list", "loader list", "generations", "server JSON", "profile libraries", "library jar",
                 "loader jar", "Maven version query", "Wendle file", "version details", "server jar")
 SERVER_SKIPS = {("library jar", "wrong type"): NO_MEMBERS, ("loader jar", "wrong type"): NO_MEMBERS,
                 ("Wendle file", "wrong type"): NO_MEMBERS, ("server jar", "wrong type"): NO_MEMBERS,
