@@ -32,6 +32,7 @@ COMPLETION = "Installation complete!"
 NOT_IN_THIS_BUILD = "not available in this build"
 FABRIC_LATEST = "0.17.0-beta.2"
 UNUSUAL_NAME = "Dossier à espaces – 日本語 ü"
+WENDLE_FILE = "/api/maven/latest/file/releases/net/veltanemc/wendle"
 
 Result = namedtuple("Result", "returncode stdout stderr")
 
@@ -55,6 +56,10 @@ KINDS = [
     ("library jar", r".*\.jar"),
 ]
 BINARY_KINDS = {"server jar", "Wendle file", "loader jar", "library jar"}
+# Files for which no checksum is published and whose content the installer does not read: a complete
+# answer with a short body is indistinguishable from the real file. (The server jar has a checksum; the
+# loader jar's manifest is read.)
+UNCHECKED_KINDS = {"Wendle file", "library jar"}
 # The install driver resolves the game and loader version before any mode's own code runs.
 SELECTION_KINDS = ("manifest", "intermediary list", "loader list")
 
@@ -113,6 +118,7 @@ class Mode:
     replaced: dict = field(default_factory=dict)
     # Whether the mode may create files before its last fetch succeeded.
     writes_early: bool = False
+    # Checks a successful run's result; None for a mode that writes nothing.
     check_success: Callable = None
     skip: dict = field(default_factory=dict)  # (kind, fault) -> reason
 
@@ -145,7 +151,7 @@ def check_client(target: Path, root: Path, emulator) -> None:
     entry = target / "versions" / profile_id
     loader = json.loads((entry / f"{profile_id}.json").read_text(encoding="utf-8"))
     assert loader["arguments"]["jvm"][0] == f"-javaagent:{entry / 'wendle.jar'}"
-    assert (entry / "wendle.jar").read_bytes() == served(emulator, "/api/maven/latest/file/releases/net/veltanemc/wendle")
+    assert (entry / "wendle.jar").read_bytes() == served(emulator, WENDLE_FILE)
     assert json.loads((target / "versions/1.8.9-gen2/1.8.9-gen2.json").read_text())["id"] == "1.8.9-gen2"
     profiles = json.loads((target / "launcher_profiles.json").read_text())
     assert profiles["profiles"]["Veltane Gen2 Fabric 1.8.9"]["lastVersionId"] == profile_id
@@ -203,25 +209,19 @@ def served(emulator, path: str) -> bytes:
     return emulator.world.resolve(path)[0]
 
 
-NO_MEMBERS = "a binary file has no JSON members"
-UNCHECKED = ("no checksum is published for this file: a complete answer with a short body is "
-             "indistinguishable from the real one")
 CLIENT_KINDS = ("manifest", "intermediary list", "loader list", "generations", "vanilla launch JSON",
                 "profile JSON", "profile libraries", "Wendle file")
 MMC_KINDS = ("manifest", "intermediary list", "loader list", "vanilla launch JSON", "generations",
              "profile JSON", "Maven version query", "profile libraries")
-SERVER_KINDS = ("manifest", "intermediary list", "loader list", "generations", "server JSON", "profile libraries", "library jar",
-                "loader jar", "Maven version query", "Wendle file", "version details", "server jar")
-SERVER_SKIPS = {("library jar", "wrong type"): NO_MEMBERS, ("loader jar", "wrong type"): NO_MEMBERS,
-                ("Wendle file", "wrong type"): NO_MEMBERS, ("server jar", "wrong type"): NO_MEMBERS,
-                ("library jar", "malformed"): UNCHECKED, ("Wendle file", "malformed"): UNCHECKED}
+SERVER_KINDS = ("manifest", "intermediary list", "loader list", "generations", "server JSON", "profile libraries",
+                "library jar", "loader jar", "Maven version query", "Wendle file", "version details", "server jar")
 # The launch archive is written once every library is on disk, before the game's server jar is fetched.
 SERVER_REPLACED = {"fabric-server-launch.jar": {"version details", "server jar", "write"}}
 
 MODES = [
+    # Generation 3 keeps the listings' requests apart from the install modes' ones (see the stall waves).
     Mode("game-versions", lambda t, r: ["game-versions", "--gen", "3"], ("manifest", "intermediary list"),
          full=frozenset({"manifest", "intermediary list"})),
-    # Generation 3 keeps these listing requests apart from the install modes' ones (stall waves).
     Mode("loader-versions", lambda t, r: ["loader-versions", "--gen", "3"], ("loader list",),
          full=frozenset({"loader list"})),
     Mode("intermediary-generations", lambda t, r: ["intermediary-generations"], ("generations",),
@@ -231,8 +231,7 @@ MODES = [
          # Both entries are deleted and re-created only after every fetch succeeded.
          replaced={entry: {"write"} for entry in CLIENT_ENTRIES}, check_success=check_client,
          skip={("vanilla launch JSON", "wrong type"): "the client writes the game's launch JSON as served "
-                                                      "(its id replaced) and reads none of its members",
-               ("Wendle file", "wrong type"): NO_MEMBERS, ("Wendle file", "malformed"): UNCHECKED}),
+                                                      "(its id replaced) and reads none of its members"}),
     # The folder and the archive make the same requests; the archive gets every fault since a previous
     # archive of the same name must survive them.
     Mode("mmc folder", lambda t, r: ["mmc", "-m", MMC_GAME, "-z", "false", "-d", t], MMC_KINDS,
@@ -242,11 +241,11 @@ MODES = [
          check_success=check_mmc_zip),
     Mode("server", lambda t, r: ["server", "-m", "1.8.9", "-d", t, "--download-minecraft"], SERVER_KINDS,
          full=frozenset(SERVER_KINDS) - set(SELECTION_KINDS), target="server", prepare=prepare_server,
-         replaced=SERVER_REPLACED, writes_early=True, check_success=check_server, skip=SERVER_SKIPS),
+         replaced=SERVER_REPLACED, writes_early=True, check_success=check_server),
     # The same installation as "server"; one fault per kind.
     Mode("server run", lambda t, r: ["server", "-m", "1.8.9", "-d", t, "run", "--java", r / "bin" / "java"],
          SERVER_KINDS, target="server", prepare=prepare_server, replaced=SERVER_REPLACED, writes_early=True,
-         check_success=check_server_run, skip=SERVER_SKIPS),
+         check_success=check_server_run),
 ]
 MODE = {mode.name: mode for mode in MODES}
 WRITING_MODES = [mode.name for mode in MODES if mode.check_success]
@@ -372,8 +371,10 @@ def cells():
         for kind in mode.kinds:
             for fault in FAULTS if kind in mode.full else (REPRESENTATIVE_FAULT,):
                 reason = mode.skip.get((kind, fault))
-                if reason is None and fault == "wrong type" and kind in BINARY_KINDS:
-                    reason = NO_MEMBERS
+                if fault == "wrong type" and kind in BINARY_KINDS:
+                    reason = "a binary file has no JSON members"
+                if fault == "malformed" and kind in UNCHECKED_KINDS:
+                    reason = "no checksum is published for this file and its content is not read"
                 marks = [pytest.mark.skip(reason=reason)] if reason else []
                 yield pytest.param(mode, kind, fault, id=f"{mode.name}-{kind}-{fault}".replace(" ", "_"),
                                    marks=marks)
