@@ -132,6 +132,10 @@ def cmd_plan(args: argparse.Namespace) -> int:
     with open(timing, "w") as f:
         f.write(common)
         f.write('write-out = "%{url_effective} %{time_appconnect} %{time_pretransfer} %{time_total}\\n"\n')
+        # A first, undelayed control request per host opens the connection, so that no
+        # measured request carries (part of) a handshake.
+        for host in sorted({it["host"] for it in items}):
+            f.write(f'url = "https://{host}/__emulator/env"\noutput = "/dev/null"\n')
         for it in items:
             f.write(f'url = "{it["url"]}"\noutput = "/dev/null"\n')
     (work / "peers.json").write_text(json.dumps(commands, indent=1))
