@@ -28,6 +28,7 @@ EOF
 }
 
 orig_args="$*"
+run_timeout=300   # seconds for the probe run of one command
 runs=5 warmup=1 delays="0 25" libsets="small large" only="" installer="" update_readme=0 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -137,10 +138,13 @@ EOF
   control -X POST -o /dev/null "$base/__emulator/clear-log"
   sh "$w/prepare.sh"
   local rc=0
-  /usr/bin/time -v -o "$w/time.txt" "$installer" "${args[@]}" > "$w/stdout" 2> "$w/stderr" || rc=$?
+  /usr/bin/time -v -o "$w/time.txt" timeout "$run_timeout" "$installer" "${args[@]}" \
+    > "$w/stdout" 2> "$w/stderr" < /dev/null || rc=$?
   control -o "$w/log.json" "$base/__emulator/log"
   local failure=""
-  if [ "$rc" -ne 0 ]; then
+  if [ "$rc" -eq 124 ]; then
+    failure="no answer within $run_timeout s"
+  elif [ "$rc" -ne 0 ]; then
     failure="exit status $rc"
   elif grep -q '^Error while running' "$w/stdout"; then
     failure=$(grep -m1 '^Error while running' "$w/stdout")
@@ -169,8 +173,11 @@ EOF
   while IFS=$'\t' read -r peer peer_cmd; do
     cmd+=("-n" "$peer" "$peer_cmd")
   done < "$w/peers.tsv"
-  hyperfine --style basic -i --warmup "$warmup" --runs "$runs" --prepare "sh $w/prepare.sh" \
-    --export-json "$w/hyperfine.json" "${cmd[@]}" >&2
+  if ! hyperfine --style basic --shell bash -i --warmup "$warmup" --runs "$runs" \
+      --prepare "sh $w/prepare.sh" --export-json "$w/hyperfine.json" "${cmd[@]}" >&2; then
+    "${record[@]}" --unavailable "hyperfine failed"
+    return 0
+  fi
   "${record[@]}" --work "$w"
 }
 
