@@ -1,0 +1,156 @@
+// Building CLIENT and configuring each request's easy handle.
+#include "net/client.hpp"
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "errors.hpp"
+#include "net/redact.hpp"
+#include "settings.hpp"
+
+namespace veltane::net {
+namespace {
+
+constexpr const char* logger_name = "veltane_installer::http";
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::shared_ptr<spdlog::logger> http_logger() {
+  if (auto existing = spdlog::get(logger_name)) return existing;
+  try {
+    return spdlog::stderr_color_mt(logger_name);
+  } catch (const spdlog::spdlog_ex&) {
+    // Another thread registered it between the two calls.
+    return spdlog::get(logger_name);
+  }
+}
+
+bool starts_with_http(std::string_view url) {
+  constexpr std::string_view scheme = "http://";
+  return url.size() >= scheme.size() &&
+         std::equal(scheme.begin(), scheme.end(), url.begin(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// libcurl's verbose output, one log record per line; header values carrying credentials are hidden.
+int trace_curl(CURL*, curl_infotype type, char* data, size_t size, void* user) noexcept {
+  try {
+    auto& logger = *static_cast<spdlog::logger*>(user);
+    const char* prefix = nullptr;
+    switch (type) {
+      case CURLINFO_TEXT:
+        prefix = "*";
+        break;
+      case CURLINFO_HEADER_IN:
+        prefix = "<";
+        break;
+      case CURLINFO_HEADER_OUT:
+        prefix = ">";
+        break;
+      default:
+        return 0;
+    }
+    std::string_view text(data, size);
+    while (!text.empty()) {
+      std::size_t end = text.find('\n');
+      std::string_view line = text.substr(0, end);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!line.empty()) {
+        logger.trace("{} {}", prefix,
+                     type == CURLINFO_TEXT ? redact_credentials(line) : redact_header_line(line));
+      }
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 1);
+    }
+  } catch (...) {
+    // Logging must never break a transfer.
+  }
+  return 0;
+}
+
+}  // namespace
+
+Client& Client::instance() {
+  // Deliberately leaked: transfers on other threads may still use the pool while statics are destroyed.
+  static Client* const client = new Client();
+  return *client;
+}
+
+Client::Client() : logger_(http_logger()) {
+  check_curl(curl_global_init(CURL_GLOBAL_DEFAULT), "curl_global_init");
+  share_.set(CURLSHOPT_LOCKFUNC, &Client::lock);
+  share_.set(CURLSHOPT_UNLOCKFUNC, &Client::unlock);
+  share_.set(CURLSHOPT_USERDATA, static_cast<void*>(this));
+  share_.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  share_.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  share_.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  headers_.append("Accept: */*");
+}
+
+void Client::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+  static_cast<Client*>(self)->locks_.at(static_cast<std::size_t>(data)).lock();
+}
+
+void Client::unlock(CURL*, curl_lock_data data, void* self) {
+  static_cast<Client*>(self)->locks_.at(static_cast<std::size_t>(data)).unlock();
+}
+
+void Client::configure(EasyHandle& easy, const std::string& url) const {
+  const long connect_seconds = static_cast<long>(settings::connect_timeout().count());
+  const long stall_seconds = static_cast<long>(settings::stall_timeout().count());
+
+  easy.set(CURLOPT_URL, url.c_str());
+  easy.set(CURLOPT_SHARE, share_.get());
+  easy.set(CURLOPT_NOSIGNAL, 1L);
+  easy.set(CURLOPT_PROTOCOLS_STR, "http,https");
+  easy.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  easy.set(CURLOPT_USERAGENT, settings::user_agent);
+  easy.set(CURLOPT_HTTPHEADER, headers_.get());
+  easy.set(CURLOPT_FOLLOWLOCATION, 1L);
+  easy.set(CURLOPT_MAXREDIRS, 10L);
+  easy.set(CURLOPT_MAXAGE_CONN, 90L);
+  easy.set(CURLOPT_TCP_KEEPALIVE, 1L);
+  easy.set(CURLOPT_CONNECTTIMEOUT, connect_seconds);
+  // A transfer fails when fewer than 1 byte per second arrives during the whole stall period.
+  easy.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  easy.set(CURLOPT_LOW_SPEED_TIME, stall_seconds);
+
+  easy.set(CURLOPT_SSL_VERIFYPEER, 1L);
+  easy.set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // libcurl ignores the OpenSSL variables; the built-in store path stays as the system store.
+  // HTTPS proxies are verified against the same trust.
+  if (auto file = environment("SSL_CERT_FILE")) {
+    easy.set(CURLOPT_CAINFO, file->c_str());
+    easy.set(CURLOPT_PROXY_CAINFO, file->c_str());
+  }
+  if (auto dir = environment("SSL_CERT_DIR")) {
+    easy.set(CURLOPT_CAPATH, dir->c_str());
+    easy.set(CURLOPT_PROXY_CAPATH, dir->c_str());
+  }
+
+  // libcurl reads every proxy variable except upper-case HTTP_PROXY (a CGI safety rule that does not
+  // apply to a command-line program), so that one is applied here; NO_PROXY still takes precedence.
+  if (starts_with_http(url) && !environment("http_proxy")) {
+    if (auto proxy = environment("HTTP_PROXY")) {
+      easy.set(CURLOPT_PROXY, proxy->c_str());
+      auto no_proxy = environment("no_proxy");
+      if (!no_proxy) no_proxy = environment("NO_PROXY");
+      if (no_proxy) easy.set(CURLOPT_NOPROXY, no_proxy->c_str());
+    }
+  }
+
+  if (logger_->should_log(spdlog::level::trace)) {
+    easy.set(CURLOPT_DEBUGFUNCTION, &trace_curl);
+    easy.set(CURLOPT_DEBUGDATA, static_cast<void*>(logger_.get()));
+    easy.set(CURLOPT_VERBOSE, 1L);
+  }
+}
+
+}  // namespace veltane::net

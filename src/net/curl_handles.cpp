@@ -1,0 +1,102 @@
+// libcurl handle owners: creation failures and return codes become InstallerError.
+#include "net/curl_handles.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "errors.hpp"
+
+namespace veltane::net {
+
+void check_curl(CURLcode code, const char* what) {
+  if (code != CURLE_OK) throw InstallerError(fmt::format("{} failed: {}", what, curl_easy_strerror(code)));
+}
+
+void check_curl(CURLMcode code, const char* what) {
+  if (code != CURLM_OK) throw InstallerError(fmt::format("{} failed: {}", what, curl_multi_strerror(code)));
+}
+
+void check_curl(CURLSHcode code, const char* what) {
+  if (code != CURLSHE_OK) throw InstallerError(fmt::format("{} failed: {}", what, curl_share_strerror(code)));
+}
+
+EasyHandle::EasyHandle() : handle_(curl_easy_init()) {
+  if (!handle_) throw InstallerError("curl_easy_init failed: out of memory");
+}
+
+long EasyHandle::info_long(CURLINFO info) const {
+  long value = 0;
+  check_curl(curl_easy_getinfo(handle_.get(), info, &value), "curl_easy_getinfo");
+  return value;
+}
+
+curl_off_t EasyHandle::info_off(CURLINFO info) const {
+  curl_off_t value = 0;
+  check_curl(curl_easy_getinfo(handle_.get(), info, &value), "curl_easy_getinfo");
+  return value;
+}
+
+std::optional<std::string> EasyHandle::info_text(CURLINFO info) const {
+  const char* value = nullptr;
+  check_curl(curl_easy_getinfo(handle_.get(), info, &value), "curl_easy_getinfo");
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+MultiHandle::MultiHandle() : handle_(curl_multi_init()) {
+  if (handle_ == nullptr) throw InstallerError("curl_multi_init failed: out of memory");
+}
+
+MultiHandle::MultiHandle(MultiHandle&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), added_(std::move(other.added_)) {}
+
+MultiHandle::~MultiHandle() {
+  if (handle_ == nullptr) return;
+  for (CURL* easy : added_) curl_multi_remove_handle(handle_, easy);
+  curl_multi_cleanup(handle_);
+}
+
+void MultiHandle::add(CURL* easy) {
+  added_.reserve(added_.size() + 1);
+  check_curl(curl_multi_add_handle(handle_, easy), "curl_multi_add_handle");
+  added_.push_back(easy);
+}
+
+void MultiHandle::remove(CURL* easy) {
+  auto it = std::find(added_.begin(), added_.end(), easy);
+  if (it == added_.end()) return;
+  added_.erase(it);
+  check_curl(curl_multi_remove_handle(handle_, easy), "curl_multi_remove_handle");
+}
+
+int MultiHandle::perform() {
+  int running = 0;
+  check_curl(curl_multi_perform(handle_, &running), "curl_multi_perform");
+  return running;
+}
+
+void MultiHandle::poll(int timeout_ms) {
+  check_curl(curl_multi_poll(handle_, nullptr, 0, timeout_ms, nullptr), "curl_multi_poll");
+}
+
+std::optional<std::pair<CURL*, CURLcode>> MultiHandle::next_done() {
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(handle_, &queued)) {
+    if (message->msg == CURLMSG_DONE) return std::make_pair(message->easy_handle, message->data.result);
+  }
+  return std::nullopt;
+}
+
+ShareHandle::ShareHandle() : handle_(curl_share_init()) {
+  if (!handle_) throw InstallerError("curl_share_init failed: out of memory");
+}
+
+void StringList::append(const std::string& line) {
+  curl_slist* extended = curl_slist_append(list_.get(), line.c_str());
+  if (extended == nullptr) throw InstallerError("curl_slist_append failed: out of memory");
+  (void)list_.release();
+  list_.reset(extended);
+}
+
+}  // namespace veltane::net

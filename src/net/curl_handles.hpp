@@ -1,0 +1,101 @@
+// Move-only owners of libcurl's C handles. Every libcurl return code is checked here, so call sites
+// only see InstallerError.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace veltane::net {
+
+// Throw an InstallerError naming the failed call and libcurl's message when `code` is not OK.
+void check_curl(CURLcode code, const char* what);
+void check_curl(CURLMcode code, const char* what);
+void check_curl(CURLSHcode code, const char* what);
+
+class EasyHandle {
+ public:
+  EasyHandle();
+  CURL* get() const noexcept { return handle_.get(); }
+
+  template <class T>
+  void set(CURLoption option, T value) {
+    check_curl(curl_easy_setopt(handle_.get(), option, value), "curl_easy_setopt");
+  }
+  long info_long(CURLINFO info) const;
+  curl_off_t info_off(CURLINFO info) const;
+  // An empty optional when libcurl has no text for `info` (for example no Content-Type header).
+  std::optional<std::string> info_text(CURLINFO info) const;
+
+ private:
+  struct Deleter {
+    void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
+  };
+  std::unique_ptr<CURL, Deleter> handle_;
+};
+
+// A multi handle driving several easy handles at once. Destroying it removes (cancels) every transfer
+// still added, so it must be destroyed before the easy handles it drives.
+class MultiHandle {
+ public:
+  MultiHandle();
+  ~MultiHandle();
+  MultiHandle(MultiHandle&& other) noexcept;
+  MultiHandle& operator=(MultiHandle&&) = delete;
+  MultiHandle(const MultiHandle&) = delete;
+  MultiHandle& operator=(const MultiHandle&) = delete;
+
+  CURLM* get() const noexcept { return handle_; }
+  void add(CURL* easy);
+  // Removing an unfinished transfer cancels it.
+  void remove(CURL* easy);
+  // Lets libcurl make progress; returns the number of transfers still running.
+  int perform();
+  // Waits up to `timeout_ms` for activity on any transfer.
+  void poll(int timeout_ms);
+  // The next finished transfer and its result, in completion order; it stays added until removed.
+  std::optional<std::pair<CURL*, CURLcode>> next_done();
+  bool empty() const noexcept { return added_.empty(); }
+
+ private:
+  CURLM* handle_;
+  std::vector<CURL*> added_;
+};
+
+// One shared data pool (connections, TLS sessions, DNS) for many easy handles.
+class ShareHandle {
+ public:
+  ShareHandle();
+  CURLSH* get() const noexcept { return handle_.get(); }
+
+  template <class T>
+  void set(CURLSHoption option, T value) {
+    check_curl(curl_share_setopt(handle_.get(), option, value), "curl_share_setopt");
+  }
+
+ private:
+  struct Deleter {
+    void operator()(CURLSH* handle) const noexcept { curl_share_cleanup(handle); }
+  };
+  std::unique_ptr<CURLSH, Deleter> handle_;
+};
+
+// A list of header lines; it must outlive every easy handle it is given to.
+class StringList {
+ public:
+  StringList() = default;
+  void append(const std::string& line);
+  curl_slist* get() const noexcept { return list_.get(); }
+
+ private:
+  struct Deleter {
+    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+  };
+  std::unique_ptr<curl_slist, Deleter> list_;
+};
+
+}  // namespace veltane::net

@@ -1,0 +1,26 @@
+// The command tree: subcommands, options, help and version texts, and parsing into a CommandLine.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ui/command_line.hpp"
+#include "ui/locations.hpp"
+
+namespace veltane::ui {
+
+struct ParseResult {
+  std::optional<CommandLine> command_line;  // present when the program goes on with it
+  int exit_status = 0;                      // otherwise the parser has printed help, version or an error
+};
+
+inline constexpr int usage_error_status = 2;
+
+// `arguments` is the process's argument list without the program name. Help and version go to `out`
+// (status 0); usage errors and the help of a bare invocation go to `err` (status 2).
+ParseResult parse_command_line(std::vector<std::string> arguments, const DefaultDirectories& defaults,
+                               std::ostream& out, std::ostream& err);
+
+}  // namespace veltane::ui

@@ -1,0 +1,11 @@
+// Strict UTF-8 validation, for paths that must be shown or passed on as text.
+#pragma once
+
+#include <string_view>
+
+namespace veltane::ui {
+
+// True when `text` is well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace veltane::ui

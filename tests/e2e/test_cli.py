@@ -1,0 +1,284 @@
+"""The command line end to end: which command lines are accepted, where help, version and errors go, and
+the exit statuses. Runs the real binary with a temporary HOME and working directory; the services point
+at a loopback port where nothing listens, so an accepted command line ends in one error line."""
+
+import os
+import pty
+import select
+import socket
+import struct
+import subprocess
+import termios
+import fcntl
+import threading
+from pathlib import Path
+
+import pytest
+
+REPO = Path(__file__).resolve().parents[2]
+BINARY = os.environ.get("VELTANE_INSTALLER", str(REPO / "build" / "veltane-installer"))
+SERVICE_VARIABLES = ("VELTANE_META_URL", "VELTANE_MANIFEST_URL", "VELTANE_MAVEN_URL", "VELTANE_LIBRARIES_URL")
+AFTER_HELP = "Additional arguments are available for subcommands. See their help pages for details.\n"
+ERROR_PREFIX = "Error while running Veltane Installer CLI: "
+FLATPAK = ".var/app/com.mojang.Minecraft/.minecraft"
+
+
+@pytest.fixture
+def home(tmp_path):
+    path = tmp_path / "home"
+    path.mkdir()
+    return path
+
+
+@pytest.fixture
+def workdir(tmp_path):
+    path = tmp_path / "work"
+    path.mkdir()
+    return path
+
+
+def environment(home, service="https://127.0.0.1:9"):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("VELTANE_") or k == "VELTANE_INSTALLER"}
+    env["HOME"] = str(home)
+    for name in SERVICE_VARIABLES:
+        env[name] = service
+    return env
+
+
+def run(args, home, workdir, service="https://127.0.0.1:9"):
+    return subprocess.run([BINARY, *args], cwd=workdir, env=environment(home, service), capture_output=True,
+                          text=True, timeout=60, stdin=subprocess.DEVNULL)
+
+
+# --- help, version, bare invocation -------------------------------------------------------------------
+
+def test_bare_invocation_prints_top_level_help_on_stderr_with_status_2(home, workdir):
+    result = run([], home, workdir)
+    assert result.returncode == 2
+    assert result.stdout == ""
+    assert "Usage: veltane-installer" in result.stderr
+    assert result.stderr.endswith(AFTER_HELP)
+
+
+@pytest.mark.parametrize("args", [["--help"], ["-h"], ["help"]])
+def test_top_level_help_on_stdout(args, home, workdir):
+    result = run(args, home, workdir)
+    assert (result.returncode, result.stderr) == (0, "")
+    assert result.stdout.startswith("Veltane Installer\n")
+    assert result.stdout.endswith(AFTER_HELP)
+    for name in ("client", "mmc", "server", "game-versions", "loader-versions", "intermediary-generations"):
+        assert f"\n  {name} " in result.stdout
+    # Visible aliases are listed, hidden ones are not.
+    assert "prism" in result.stdout and "--prism" in result.stdout
+    assert "minecraft-versions" not in result.stdout
+
+
+def test_subcommands_are_listed_in_definition_order(home, workdir):
+    text = run(["--help"], home, workdir).stdout
+    positions = [text.index(f"\n  {name} ") for name in
+                 ("client", "mmc", "server", "game-versions", "loader-versions", "intermediary-generations", "help")]
+    assert positions == sorted(positions)
+
+
+@pytest.mark.parametrize("args", [["--version"], ["-V"]])
+def test_version_on_stdout(args, home, workdir):
+    result = run(args, home, workdir)
+    assert (result.returncode, result.stdout, result.stderr) == (0, "veltane-installer 0.4.0\n", "")
+
+
+@pytest.mark.parametrize("args,usage", [
+    (["client", "--help"], "Usage: veltane-installer client"),
+    (["help", "client"], "Usage: veltane-installer client"),
+    (["help", "--client"], "Usage: veltane-installer client"),
+    (["prism", "-h"], "Usage: veltane-installer mmc"),
+    (["help", "prism"], "Usage: veltane-installer mmc"),
+    (["server", "run", "--help"], "Usage: veltane-installer server run"),
+    (["help", "server", "run"], "Usage: veltane-installer server run"),
+    (["help", "minecraft-versions"], "Usage: veltane-installer game-versions"),
+    (["--list-loader-versions", "--help"], "Usage: veltane-installer loader-versions"),
+])
+def test_subcommand_help_on_stdout(args, usage, home, workdir):
+    result = run(args, home, workdir)
+    assert (result.returncode, result.stderr) == (0, "")
+    assert usage in result.stdout
+
+
+def option_line(help_text, option):
+    return next(line for line in help_text.splitlines() if option in line)
+
+
+def test_client_help_shows_resolved_directory_defaults_and_possible_values(home, workdir):
+    text = run(["client", "--help"], home, workdir).stdout
+    assert f"[default: {home}/.minecraft]" in option_line(text, "--dir <DIR>")
+    profile = option_line(text, "--generate-profile <VALUE>")
+    assert "-p, --generate-profile" in profile
+    assert "[default: true]" in profile and "[possible values: true, false]" in profile
+    loader = option_line(text, "--loader-type <TYPE>")
+    assert "[default: fabric]" in loader and "[possible values: fabric, quilt]" in loader
+    assert "[default: latest]" in option_line(text, "--loader-version <VERSION>")
+    assert "-m, --minecraft-version <VERSION>" in text
+    assert "--gen <GENERATION>" in text and "--generation" not in text
+    assert "--exclude-wendle" in text
+
+
+def test_client_default_follows_flatpak_location_only_without_standard_one(home, workdir):
+    (home / FLATPAK).mkdir(parents=True)
+    text = run(["client", "--help"], home, workdir).stdout
+    assert f"[default: {home}/{FLATPAK}]" in option_line(text, "--dir <DIR>")
+    (home / ".minecraft").mkdir()
+    text = run(["client", "--help"], home, workdir).stdout
+    assert f"[default: {home}/.minecraft]" in option_line(text, "--dir <DIR>")
+
+
+def test_mmc_and_server_defaults_follow_working_directory(home, workdir):
+    mmc = run(["mmc", "--help"], home, workdir).stdout
+    assert f"[default: {workdir}]" in option_line(mmc, "--dir <DIR>")
+    assert "[default: true]" in option_line(mmc, "--generate-zip")
+    assert "[default: false]" in option_line(mmc, "--copy-profile-path")
+    server = run(["server", "--help"], home, workdir).stdout
+    assert f"[default: {workdir}/server]" in option_line(server, "--dir <DIR>")
+    assert "--download-minecraft" in server and "--download-server" not in server
+
+
+# --- accepted command lines reach the listing or the installation -------------------------------------
+
+ACCEPTED = [
+    ["client", "-m", "1.8.9"],
+    ["--client", "-m", "1.8.9"],
+    ["client", "-m", "1.8.9", "--loader-type", "Quilt", "--loader-version", "0.1.0", "-p", "false"],
+    ["client", "--minecraft-version=1.8.9", "--dir", "somewhere", "--exclude-wendle"],
+    ["client", "-m", "1.8.9", "--generation", "2"],
+    ["client", "-m", "1.8.9", "--gen", "0"],
+    ["client", "-m", "1.8.9", "--gen=4294967295"],
+    ["mmc", "-m", "1.8.9", "-z", "false", "-c", "true"],
+    ["prism", "-m", "1.8.9"],
+    ["--mmc", "-m", "1.8.9"],
+    ["--prism", "-m", "1.8.9"],
+    ["server", "-m", "1.8.9"],
+    ["--server", "-m", "1.8.9", "--download-minecraft"],
+    ["server", "-m", "1.8.9", "--download-server"],
+    ["server", "-m", "1.8.9", "--download"],
+    ["server", "-m", "1.8.9", "run", "--java", "/usr/bin/java"],
+    ["server", "-m", "1.8.9", "run", "--args=-Xmx2G"],
+    ["server", "-m", "1.8.9", "run", "--args="],
+    ["game-versions"],
+    ["game-versions", "-s", "--show-historical", "--gen", "2"],
+    ["minecraft-versions"],
+    ["--list-game-versions"],
+    ["--list-minecraft-versions"],
+    ["loader-versions", "-b", "--loader-type", "QUILT"],
+    ["--list-loader-versions"],
+    ["intermediary-generations"],
+    ["--intermediary-generations"],
+]
+
+
+@pytest.mark.parametrize("args", ACCEPTED, ids=" ".join)
+def test_accepted_command_line_ends_in_one_error_line_with_status_0(args, home, workdir):
+    result = run(args, home, workdir)
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert len(lines) == 1 and lines[0].startswith(ERROR_PREFIX), result.stdout
+    # Standard error is not a terminal here: no progress bar, no progress lines, no log records.
+    assert result.stderr == ""
+
+
+# --- usage errors ------------------------------------------------------------------------------------
+
+USAGE_ERRORS = [
+    ["--bogus"],
+    ["bogus"],
+    ["client", "-m", "1.8.9", "--bogus"],
+    ["client", "-m"],
+    ["client", "-m", "1.8.9", "--dir"],
+    ["client", "-m", "1.8.9", "-m", "1.12.2"],
+    ["client", "-m", "1.8.9", "--gen", "1", "--generation", "2"],
+    ["client", "-m", "1.8.9", "--exclude-wendle", "--exclude-wendle"],
+    ["server", "-m", "1.8.9", "--download", "--download-minecraft"],
+    ["game-versions", "-s", "-s"],
+    ["client"],
+    ["mmc"],
+    ["server"],
+    ["server", "run"],
+    ["client", "-m", "1.8.9", "--loader-type", "forge"],
+    ["loader-versions", "--loader-type", "forge"],
+    ["client", "-m", "1.8.9", "-p", "TRUE"],
+    ["client", "-m", "1.8.9", "--generate-profile", "yes"],
+    ["mmc", "-m", "1.8.9", "-z", "1"],
+    ["client", "-m", "1.8.9", "--gen", "-1"],
+    ["client", "-m", "1.8.9", "--gen=-1"],
+    ["client", "-m", "1.8.9", "--gen", "4294967296"],
+    ["game-versions", "--gen", "two"],
+    ["server", "-m", "1.8.9", "run", "--args", "-Xmx2G"],
+    ["server", "run", "-m", "1.8.9"],
+    ["server", "-m", "1.8.9", "run", "--dir", "x"],
+    ["client", "-m", "1.8.9", "server", "-m", "1.8.9"],
+    ["client", "-V"],
+    ["help", "bogus"],
+]
+
+
+@pytest.fixture
+def listener():
+    """A loopback port that counts the connections made to it."""
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen()
+    server.settimeout(0.2)
+    connections = []
+    stop = threading.Event()
+
+    def accept():
+        while not stop.is_set():
+            try:
+                connection, _ = server.accept()
+            except socket.timeout:
+                continue
+            connections.append(connection)
+            connection.close()
+
+    thread = threading.Thread(target=accept)
+    thread.start()
+    yield f"https://127.0.0.1:{server.getsockname()[1]}", connections
+    stop.set()
+    thread.join()
+    server.close()
+
+
+@pytest.mark.parametrize("args", USAGE_ERRORS, ids=" ".join)
+def test_usage_error_on_stderr_with_status_2_before_any_network_access(args, home, workdir, listener):
+    service, connections = listener
+    result = run(args, home, workdir, service)
+    assert result.returncode == 2, result.stdout + result.stderr
+    assert result.stdout == ""
+    assert "Usage: veltane-installer" in result.stderr
+    assert connections == []
+
+
+# --- progress display on a terminal ------------------------------------------------------------------
+
+def test_progress_bar_is_drawn_on_a_terminal_and_cleared_before_the_report(home, workdir):
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 40, 0, 0))
+    process = subprocess.Popen([BINARY, "client", "-m", "1.8.9"], cwd=workdir, env=environment(home),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=terminal)
+    os.close(terminal)
+    drawn = b""
+    while True:
+        ready, _, _ = select.select([controller], [], [], 60)
+        assert ready, "no end of output"
+        try:
+            chunk = os.read(controller, 4096)
+        except OSError:  # the terminal's other side closed
+            break
+        if not chunk:
+            break
+        drawn += chunk
+    stdout, _ = process.communicate(timeout=60)
+    os.close(controller)
+
+    assert process.returncode == 0
+    assert stdout.decode().startswith(ERROR_PREFIX)
+    # The bar at 0 %, as wide as the 40-column terminal, then erased.
+    assert b"\r\x1b[2K[\x1b[36m" + b"-" * 33 + b"\x1b[0m] [0%]" in drawn
+    assert drawn.endswith(b"\r\x1b[2K")

@@ -1,0 +1,377 @@
+// The HTTP layer against a real local HTTPS server (tests/support/http_test_server.py) with its own CA.
+#include "net/http.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "net/client.hpp"
+#include "net/curl_handles.hpp"
+#include "net/transfer.hpp"
+#include "scoped_env.hpp"
+
+extern char** environ;
+
+namespace veltane::net {
+namespace {
+
+namespace fs = std::filesystem;
+using veltane::testing::ScopedEnv;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string error_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const InstallerError& error) {
+    return error.what();
+  }
+  return "<no error>";
+}
+
+class Server {
+ public:
+  Server() {
+    char folder_template[] = "/tmp/veltane-http-test.XXXXXX";
+    if (::mkdtemp(folder_template) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = folder_template;
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    std::string script = std::string(VELTANE_TEST_SUPPORT_DIR) + "/http_test_server.py";
+    std::string folder = folder_.string();
+    std::vector<char*> argv = {const_cast<char*>(VELTANE_TEST_PYTHON), script.data(), folder.data(), nullptr};
+    int spawned = posix_spawn(&pid_, VELTANE_TEST_PYTHON, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    if (spawned != 0) throw std::runtime_error("cannot start the test server");
+    std::unique_ptr<FILE, int (*)(FILE*)> output(::fdopen(pipe_fds[0], "r"), &std::fclose);
+    char line[64] = {};
+    if (std::fgets(line, sizeof line, output.get()) == nullptr || std::sscanf(line, "PORT %d", &port_) != 1) {
+      throw std::runtime_error("the test server did not start");
+    }
+  }
+  ~Server() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  std::string url(const std::string& target) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + target;
+  }
+  fs::path ca_file() const { return folder_ / "ca.pem"; }
+  int port() const { return port_; }
+
+ private:
+  fs::path folder_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class HttpTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new Server(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    // The machine's own proxy settings must not reroute requests to the local server.
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+          "NO_PROXY", "SSL_CERT_DIR", "VELTANE_STALL_TIMEOUT", "VELTANE_CONNECT_TIMEOUT"}) {
+      env_.set(name, std::nullopt);
+    }
+    env_.set("SSL_CERT_FILE", server_->ca_file().string());
+    char folder_template[] = "/tmp/veltane-http-files.XXXXXX";
+    ASSERT_NE(::mkdtemp(folder_template), nullptr);
+    files_ = folder_template;
+  }
+  void TearDown() override { fs::remove_all(files_); }
+
+  static std::string url(const std::string& target) { return server_->url(target); }
+
+  static Server* server_;
+  ScopedEnv env_;
+  fs::path files_;
+};
+
+Server* HttpTest::server_ = nullptr;
+
+TEST_F(HttpTest, SequentialRequestsReuseOneConnection) {
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(get_bytes(url("/bytes?hex=6869&reuse")), "hi");
+  Json log = get_json_document(url("/log"));
+  std::set<int> connections;
+  for (const auto& entry : log) {
+    if (entry[0].get<std::string>().find("reuse") != std::string::npos)
+      connections.insert(entry[1].get<int>());
+  }
+  EXPECT_EQ(connections.size(), 1u) << log.dump();
+}
+
+TEST_F(HttpTest, RequestsCarryTheClientHeadersOnly) {
+  Json headers = get_json_document(url("/headers"));
+  EXPECT_EQ(headers.value("user-agent", ""), "veltane-installer/0.4.0");
+  EXPECT_EQ(headers.value("accept", ""), "*/*");
+  EXPECT_FALSE(headers.contains("accept-encoding")) << headers.dump();
+  EXPECT_FALSE(headers.contains("cookie")) << headers.dump();
+}
+
+TEST_F(HttpTest, NonSuccessStatusIsAnErrorNamingStatusAndUrl) {
+  struct Case {
+    const char* target;
+    const char* expected_status;
+  };
+  const Case cases[] = {
+      {"/status/404", "HTTP status client error (404 Not Found)"},
+      {"/status/500", "HTTP status server error (500 Internal Server Error)"},
+      {"/status/599", "HTTP status server error (599)"},
+      {"/status/204", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    if (c.expected_status == nullptr) {
+      EXPECT_EQ(get_bytes(url(c.target)), "");
+      continue;
+    }
+    EXPECT_EQ(error_of([&] { get_bytes(url(c.target)); }),
+              std::string(c.expected_status) + " for url (" + url(c.target) + ")");
+    EXPECT_EQ(error_of([&] { get_json_document(url(c.target)); }),
+              std::string(c.expected_status) + " for url (" + url(c.target) + ")");
+  }
+}
+
+TEST_F(HttpTest, RedirectsAreFollowedUpToTen) {
+  EXPECT_EQ(get_text(url("/redirect/10")), "arrived");
+  std::string error = error_of([&] { get_bytes(url("/redirect/11")); });
+  EXPECT_EQ(error.rfind("error following redirect for url (" + url("/redirect/11") + "): ", 0), 0u) << error;
+}
+
+TEST_F(HttpTest, TextIsDecodedByItsCharset) {
+  EXPECT_EQ(get_text(url("/bytes?hex=636166e9&type=text/plain;%20charset=ISO-8859-1")), "caf\xC3\xA9");
+  EXPECT_EQ(get_text(url("/bytes?hex=61ff62")),
+            "a\xEF\xBF\xBD"
+            "b");
+}
+
+struct Versioned {
+  std::string version;
+  static Versioned from_json(const Json& json) { return {required<std::string>(json, "version")}; }
+};
+
+TEST_F(HttpTest, JsonIsDecodedStrictlyWithHttpDiagnostics) {
+  // {"version":"1","extra":[1]}
+  auto ok = get_json<std::vector<Versioned>>(
+      url("/bytes?hex=5b7b2276657273696f6e223a2231222c226578747261223a5b315d7d5d"));
+  ASSERT_EQ(ok.size(), 1u);
+  EXPECT_EQ(ok[0].version, "1");
+
+  const std::string missing = url("/bytes?hex=7b2276223a317d");  // {"v":1}
+  EXPECT_EQ(error_of([&] { get_json<Versioned>(missing); }),
+            "error decoding response body for url (" + missing + "): missing field `version`");
+
+  const std::string malformed = url("/bytes?hex=7b0a2276223a7d");  // {\n"v":}
+  std::string error = error_of([&] { get_json_document(malformed); });
+  EXPECT_EQ(
+      error.rfind("error decoding response body for url (" + malformed + "): parse error at line 2, column 5",
+                  0),
+      0u)
+      << error;
+
+  const std::string twice = url("/bytes?hex=7b2261223a312c2261223a327d");  // {"a":1,"a":2}
+  EXPECT_EQ(error_of([&] { get_json_document(twice); }),
+            "error decoding response body for url (" + twice + "): duplicate field `a`");
+}
+
+TEST_F(HttpTest, DownloadReplacesTheFileAndCreatesFolders) {
+  fs::path destination = files_ / "a" / "b" / "lib.jar";
+  download_file(url("/bytes?hex=6e6577"), destination);
+  EXPECT_EQ(read_file(destination), "new");
+  write_file(destination, "a much longer old content");
+  download_file(url("/big/300000"), destination);
+  std::string body = read_file(destination);
+  ASSERT_EQ(body.size(), 300000u);
+  EXPECT_EQ(static_cast<unsigned char>(body[299999]), 299999 % 256);
+  download_file(url("/bytes?hex="), destination);
+  EXPECT_EQ(read_file(destination), "");
+  EXPECT_EQ(names_in(destination.parent_path()), std::set<std::string>{"lib.jar"});
+}
+
+TEST_F(HttpTest, FailedDownloadLeavesTheOldFileAndNoTemporaryFile) {
+  fs::path destination = files_ / "lib.jar";
+  write_file(destination, "old");
+  for (const char* target : {"/drop/100000", "/status/404", "/redirect/11"}) {
+    SCOPED_TRACE(target);
+    EXPECT_NE(error_of([&] { download_file(url(target), destination); }), "<no error>");
+    EXPECT_EQ(read_file(destination), "old");
+    EXPECT_EQ(names_in(files_), std::set<std::string>{"lib.jar"});
+  }
+  // A failed request creates no folders either.
+  EXPECT_NE(error_of([&] { download_file(url("/status/404"), files_ / "new" / "lib.jar"); }), "<no error>");
+  EXPECT_FALSE(fs::exists(files_ / "new"));
+}
+
+TEST_F(HttpTest, DropMidBodyIsATransferError) {
+  std::string error = error_of([&] { get_bytes(url("/drop/1000")); });
+  EXPECT_EQ(error.rfind("error reading response body for url (" + url("/drop/1000") + "): ", 0), 0u) << error;
+}
+
+TEST_F(HttpTest, DownloadOntoAFolderFailsWithTheOsErrorAndKeepsTheFolder) {
+  fs::create_directories(files_ / "taken" / "inside");
+  EXPECT_EQ(error_of([&] { download_file(url("/bytes?hex=6869"), files_ / "taken"); }),
+            "Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(files_ / "taken" / "inside"));
+  EXPECT_EQ(names_in(files_), std::set<std::string>{"taken"});
+}
+
+TEST_F(HttpTest, ParallelDownloadsIntoOneNewFolderAllSucceed) {
+  std::vector<std::thread> threads;
+  std::vector<std::string> errors(4);
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    threads.emplace_back([&, i] {
+      errors[i] = error_of([&] {
+        download_file(url("/big/" + std::to_string(1000 + i)), files_ / "libs" / std::to_string(i));
+      });
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    EXPECT_EQ(errors[i], "<no error>");
+    EXPECT_EQ(fs::file_size(files_ / "libs" / std::to_string(i)), 1000 + i);
+  }
+}
+
+// How parallel downloads are meant to be run: one multi handle, results in completion order.
+TEST_F(HttpTest, DownloadsShareOneMultiHandle) {
+  std::vector<std::unique_ptr<FileDownload>> downloads;
+  for (const char* target : {"/big/5000", "/status/404", "/bytes?hex=6f6b"}) {
+    downloads.push_back(std::make_unique<FileDownload>(url(target), files_ / fs::path(target).filename()));
+  }
+  std::map<std::string, std::string> outcomes;
+  {
+    MultiHandle multi;
+    for (auto& download : downloads) multi.add(download->handle());
+    while (!multi.empty()) {
+      multi.perform();
+      while (auto done = multi.next_done()) {
+        multi.remove(done->first);
+        for (auto& download : downloads) {
+          if (download->handle() != done->first) continue;
+          outcomes[download->destination().filename().string()] =
+              error_of([&] { download->complete(done->second); });
+        }
+      }
+      if (!multi.empty()) multi.poll(1000);
+    }
+  }
+  EXPECT_EQ(outcomes["5000"], "<no error>");
+  EXPECT_EQ(outcomes["404"], "HTTP status client error (404 Not Found) for url (" + url("/status/404") + ")");
+  EXPECT_EQ(outcomes["bytes?hex=6f6b"], "<no error>");
+  EXPECT_EQ(fs::file_size(files_ / "5000"), 5000u);
+  EXPECT_EQ(names_in(files_), (std::set<std::string>{"5000", "bytes?hex=6f6b"}));
+}
+
+TEST_F(HttpTest, StalledResponseFailsAfterTheStallLimit) {
+  env_.set("VELTANE_STALL_TIMEOUT", "1");
+  std::string error = error_of([&] { get_bytes(url("/stall")); });
+  EXPECT_EQ(error.rfind("error reading response body for url (" + url("/stall") +
+                            "): Timeout was reached: Operation too slow",
+                        0),
+            0u)
+      << error;
+}
+
+TEST_F(HttpTest, InvalidTimeoutSettingFailsTheRequest) {
+  env_.set("VELTANE_CONNECT_TIMEOUT", "soon");
+  EXPECT_NE(error_of([&] { get_bytes(url("/bytes?hex=6869")); }).find("VELTANE_CONNECT_TIMEOUT"),
+            std::string::npos);
+}
+
+TEST_F(HttpTest, CertificatesAreVerified) {
+  env_.set("SSL_CERT_FILE", std::nullopt);
+  std::string error = error_of([&] { get_bytes(url("/bytes?hex=6869&untrusted")); });
+  EXPECT_EQ(error.rfind("error sending request for url (" + url("/bytes?hex=6869&untrusted") + "): ", 0), 0u)
+      << error;
+  EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+
+  // Trusting the CA is not enough when the name does not match the certificate.
+  env_.set("SSL_CERT_FILE", server_->ca_file().string());
+  const std::string other_name = "https://127.0.0.2:" + std::to_string(server_->port()) + "/bytes?hex=6869";
+  error = error_of([&] { get_bytes(other_name); });
+  EXPECT_EQ(error.rfind("error sending request for url (" + other_name + "): ", 0), 0u) << error;
+}
+
+TEST_F(HttpTest, RefusedConnectionNamesTheUrlAndCause) {
+  EXPECT_EQ(error_of([&] {
+              get_bytes("https://127.0.0.1:1/x");
+            }).rfind("error sending request for url (https://127.0.0.1:1/x): Couldn't connect to server", 0),
+            0u);
+}
+
+TEST_F(HttpTest, UpperCaseHttpProxyIsHonoured) {
+  env_.set("HTTP_PROXY", "https://127.0.0.1:" + std::to_string(server_->port()));
+  EXPECT_EQ(get_bytes("http://veltane.invalid/bytes?hex=6f6b&proxied"), "ok");
+  env_.set("NO_PROXY", "veltane.invalid");
+  EXPECT_NE(error_of([&] { get_bytes("http://veltane.invalid/bytes?hex=6f6b&direct"); }), "<no error>");
+}
+
+TEST_F(HttpTest, LogRecordsRequestsWithoutCredentials) {
+  std::ostringstream captured;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
+  spdlog::logger& log = Client::instance().log();
+  log.sinks().push_back(sink);
+  const auto old_level = log.level();
+  log.set_level(spdlog::level::trace);
+  env_.set("HTTP_PROXY", "https://user:secret@127.0.0.1:" + std::to_string(server_->port()));
+  EXPECT_EQ(get_bytes("http://user:hidden@veltane.invalid/bytes?hex=6f6b&logged"), "ok");
+  log.set_level(old_level);
+  log.sinks().pop_back();
+
+  const std::string text = captured.str();
+  EXPECT_NE(text.find("GET http://user:***@veltane.invalid/bytes?hex=6f6b&logged -> 200, 2 bytes"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Proxy-Authorization: ***"), std::string::npos) << text;
+  for (const char* secret : {"secret", "hidden", "dXNlcjpzZWNyZXQ", "dXNlcjpoaWRkZW4"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in\n" << text;
+  }
+}
+
+}  // namespace
+}  // namespace veltane::net
