@@ -147,7 +147,7 @@ EOF
   elif [ "$rc" -ne 0 ]; then
     failure="exit status $rc"
   elif grep -q '^Error while running' "$w/stdout"; then
-    failure=$(grep -m1 '^Error while running' "$w/stdout")
+    failure=$(grep -m1 '^Error while running' "$w/stdout" | sed 's/^Error while running[^:]*: //')
   fi
   if [ -z "$failure" ] && ! "$py" "$here/bench.py" plan --work "$w" --log "$w/log.json" --kind "$kind" \
       --cacert "$ca" --out "$out" 2> "$w/plan.err"; then
