@@ -28,9 +28,11 @@ class DirectoryWriter final : public Writer {
   std::filesystem::path root_;
 };
 
-// Writes a ZIP archive to `file` with fixed entry settings (1980-01-01 times, Unix modes, deflate level 6),
-// so the same inputs give the same bytes. finish() writes the central directory and reports failures;
-// an archive that was never finished is incomplete.
+// Writes a ZIP archive to `file` (created or truncated) with fixed entry settings: entries in call order,
+// 1980-01-01 00:00:00 times, Unix modes 0644/040755, version made by Unix 4.5, no extra fields, files
+// deflated at level 6, directories stored; so the same inputs give the same bytes. finish() writes the
+// central directory and reports its failure; a writer destroyed unfinished (its owner failed) closes
+// quietly and leaves an incomplete archive for the owner to discard.
 class ZipWriter final : public Writer {
  public:
   explicit ZipWriter(const std::filesystem::path& file);
@@ -41,8 +43,10 @@ class ZipWriter final : public Writer {
   void write_file(std::string_view path, std::string_view data) override;
   void create_dir(std::string_view path) override;
   // Copies the entries of the ZIP archive held in `archive` unchanged (compressed bytes, name, times,
-  // attributes), leaving out those for which `skip(name)` is true.
+  // attributes, extra fields), leaving out those for which `skip(name)` is true. Data descriptors are not
+  // kept: their sizes and checksum go into the local header.
   void copy_entries_raw(std::string_view archive, const std::function<bool(std::string_view)>& skip);
+  // After finish() the writer accepts no more entries; calling it again does nothing.
   void finish();
 
  private:

@@ -66,11 +66,15 @@ std::string vanilla_profile_name(const std::string& version_id, Generation gener
 
 // The vanilla launch JSON with its "id" set to the vanilla profile name, as compact JSON text.
 std::pair<std::string, std::string> fetch_launch_json(const MinecraftVersion& version, Generation generation);
+// The steps of fetch_launch_json without the fetches, exposed for tests: reading the fetched text
+// (an object, or an InstallerError), and the document with its "id" set, as compact JSON text.
+Json read_launch_json(const std::string& text);
+std::string with_profile_id(Json document, const std::string& profile_name);
 
 VersionDetails fetch_version_details(const MinecraftVersion& version);
 
 struct LwjglLibrary {
-  std::string url;      // empty when the library names no artifact URL
+  std::string url;      // the library's "downloads"."artifact"."url"; empty when absent
   std::string version;  // third field of the library name
 };
 LwjglLibrary find_lwjgl_url_version(const MinecraftVersion& version);

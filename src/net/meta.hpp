@@ -54,7 +54,8 @@ std::map<LoaderType, std::vector<LoaderVersion>> fetch_loader_versions(Generatio
 std::vector<LoaderVersion> fetch_loader_versions_type(Generation generation, LoaderType type);
 std::vector<IntermediaryVersion> fetch_intermediary_versions(Generation generation);
 IntermediaryGenerations fetch_intermediary_generations();
-std::vector<ProfileJsonLibrary> fetch_profile_libraries(const std::string& game_version, Generation generation);
+std::vector<ProfileJsonLibrary> fetch_profile_libraries(const std::string& game_version,
+                                                        Generation generation);
 
 // The loader's launch JSON for the side ("profile" for client, "server" for server), with
 // "inheritsFrom" set to the vanilla profile name, the intermediary library renamed to the project's
@@ -68,8 +69,8 @@ std::string loader_versions_url(Generation generation, LoaderType type);
 std::string intermediary_versions_url(Generation generation);
 std::string intermediary_generations_url();
 std::string profile_libraries_url(const std::string& game_version, Generation generation);
-std::string launch_json_url(const std::string& game_version, LoaderType type, const std::string& loader_version,
-                            Generation generation, Side side);
+std::string launch_json_url(const std::string& game_version, LoaderType type,
+                            const std::string& loader_version, Generation generation, Side side);
 
 // The document edits of fetch_launch_json without the fetches, exposed for tests.
 void edit_launch_json(Json& document, const std::string& vanilla_profile_name,

@@ -1,18 +1,57 @@
-// Listing commands (not wired to the services yet).
+// The listing commands. Each prints only after all of its data has arrived, so a failed fetch leaves
+// no partial listing behind the error line.
 #include "ui/listings.hpp"
 
-#include "errors.hpp"
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "net/meta.hpp"
+#include "ui/selection.hpp"
 
 namespace veltane::ui {
 
-InstallationResult list_game_versions(const GameVersionsCommand&) {
-  throw InstallerError("listing game versions is not available yet");
+namespace {
+
+bool is_listed(const net::manifest::MinecraftVersion& version, const GameVersionsCommand& command) {
+  return (command.show_snapshots && command.show_historical) || version.type == "release" ||
+         (command.show_snapshots && version.type == "snapshot") ||
+         (command.show_historical && version.is_historical());
 }
-InstallationResult list_loader_versions(const LoaderVersionsCommand&) {
-  throw InstallerError("listing loader versions is not available yet");
+
+}  // namespace
+
+InstallationResult list_game_versions(const GameVersionsCommand& command) {
+  auto information = get_minecraft_information(command.gen);
+  std::string line;
+  for (const auto& version : information.versions) {
+    if (is_listed(version, command)) line += version.id + " ";
+  }
+  fmt::print("Available Minecraft versions:\n\n{}\n", line);
+  std::fflush(stdout);
+  return InstallationResult::NothingInstalled;
 }
+
+InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
+  auto all_versions = net::meta::fetch_loader_versions(command.gen);
+  net::LoaderType type = get_loader_type(command.loader_type);
+  const auto& versions = all_versions.at(type);
+  std::string line;
+  for (const auto& version : versions) {
+    if (command.show_betas || version.is_stable()) line += version.version + " ";
+  }
+  std::string latest = versions.empty() ? "<not available>" : versions.front().version;
+  auto name = net::display_name(type);
+  fmt::print("Latest {} Loader version: {}\nAvailable {} Loader versions:\n{}\n", name, latest, name, line);
+  std::fflush(stdout);
+  return InstallationResult::NothingInstalled;
+}
+
 InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand&) {
-  throw InstallerError("listing intermediary generations is not available yet");
+  auto generations = net::meta::fetch_intermediary_generations();
+  fmt::print("Latest Generation: {}\nStable Generation: {}\n", generations.latest, generations.stable);
+  std::fflush(stdout);
+  return InstallationResult::NothingInstalled;
 }
 
 }  // namespace veltane::ui

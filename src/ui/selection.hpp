@@ -27,13 +27,13 @@ struct ResolvedMinecraftVersion {
 
 MinecraftInformation get_minecraft_information(net::Generation generation);
 // The selection rules on already fetched documents, exposed for tests.
-MinecraftInformation build_minecraft_information(std::vector<net::manifest::MinecraftVersion> manifest_versions,
-                                                 const std::vector<net::meta::IntermediaryVersion>& intermediaries,
-                                                 net::Generation generation);
+MinecraftInformation build_minecraft_information(
+    std::vector<net::manifest::MinecraftVersion> manifest_versions,
+    const std::vector<net::meta::IntermediaryVersion>& intermediaries, net::Generation generation);
 
 ResolvedMinecraftVersion get_minecraft_version(const InstallOptions& options, net::Side side);
-ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation information, const std::string& requested,
-                                                  net::Side side);
+ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation information,
+                                                  const std::string& requested, net::Side side);
 
 net::LoaderType get_loader_type(const std::string& loader_type);
 net::meta::LoaderVersion get_loader_version(const std::string& requested,

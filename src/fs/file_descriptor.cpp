@@ -1,0 +1,33 @@
+// Owner of a POSIX file descriptor.
+#include "fs/file_descriptor.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "errors.hpp"
+
+namespace veltane::fs {
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void FileDescriptor::write_all(std::string_view data) const {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd_, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw InstallerError::from_errno(errno);
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void FileDescriptor::close() {
+  const int fd = std::exchange(fd_, -1);
+  // On Linux the descriptor is released even when close fails, so it is never retried.
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) throw InstallerError::from_errno(errno);
+}
+
+}  // namespace veltane::fs
