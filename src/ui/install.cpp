@@ -1,11 +1,17 @@
 // Installation driver: the mode, the shared selection, each mode's options, one installer.
 #include "ui/install.hpp"
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "actions/client.hpp"
 #include "actions/install_selection.hpp"
 #include "actions/prism_pack.hpp"
-#include "errors.hpp"
+#include "actions/server.hpp"
 #include "net/meta.hpp"
+#include "ui/java_arguments.hpp"
 #include "ui/selection.hpp"
 
 namespace veltane::ui {
@@ -34,13 +40,15 @@ InstallationResult install_client(const ClientCommand& command, const ProgressSe
   return InstallationResult::Installed;
 }
 
-// The server installer lands on its own branch; until then this mode resolves the
-// selection (so its errors show) and stops with a plain message instead of a half-made installation.
-InstallationResult install_server(const ServerCommand& command, const ProgressSender& /*progress*/) {
-  resolve_selection(command.install, net::Side::Server);
-  throw InstallerError(command.run
-                           ? "Running a server is not available in this build of the installer yet."
-                           : "Installing a server is not available in this build of the installer yet.");
+InstallationResult install_server(const ServerCommand& command, const ProgressSender& progress) {
+  const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Server);
+  if (command.run) {
+    std::optional<std::vector<std::string>> java_args;
+    if (command.run->args) java_args = split_java_arguments(*command.run->args);
+    return actions::server::install_and_run(selection, command.dir, command.run->java, java_args, progress);
+  }
+  actions::server::install(selection, command.dir, command.download_minecraft, progress);
+  return InstallationResult::Installed;
 }
 
 InstallationResult install_mmc(const MmcCommand& command, const ProgressSender& progress) {
