@@ -239,6 +239,9 @@ def cmd_record(args: argparse.Namespace) -> int:
             if result.get("exit_codes") and any(result["exit_codes"]):
                 rec.setdefault("failed", []).append(name)
             rec["median_s"][name] = result["median"]
+            # hyperfine's CPU figures, to set the installer's CPU share beside curl's
+            if result.get("mean"):
+                rec.setdefault("cpu_share", {})[name] = (result["user"] + result["system"]) / result["mean"]
     with open(args.results, "a") as f:
         f.write(json.dumps(rec) + "\n")
     return 0
@@ -319,6 +322,11 @@ def bound_notes(records: list[dict]) -> str:
             f"{b['handshakes']} × {ms(b['handshake'])} ms handshake + {b['sequential_requests']} sequential "
             f"requests {ms(b['sequential_time'])} ms + longest of {b['parallel_files']} parallel "
             f"{ms(b['parallel_time'])} ms")
+        shares = rec.get("cpu_share", {})
+        if shares:
+            labels = dict(PEERS, installer="installer")
+            lines[-1] += "; CPU share of wall (hyperfine means): " + ", ".join(
+                f"{labels.get(n, n)} {100 * v:.0f} %" for n, v in shares.items())
     return "\n".join(lines) + "\n"
 
 
