@@ -4,6 +4,7 @@ that says so, the terminal left clean, no temporary file left behind and the use
 from __future__ import annotations
 
 import fcntl
+import json
 import os
 import pty
 import re
@@ -103,8 +104,184 @@ def test_interrupted_listing_prints_one_line_and_exits_with_the_signal_status(em
     assert err.splitlines() == [LISTING_INTERRUPTED]
 
 
-def test_a_second_signal_still_reports_once_with_the_first_signals_status(emulator, home, tmp_path):
+def test_signals_in_quick_succession_report_once(emulator, home, tmp_path):
     status, out, err = interrupt_stalled(emulator, home, tmp_path, ["game-versions"],
                                          "/mc-versions/version_manifest.json", [signal.SIGTERM, signal.SIGINT])
-    assert (status, out) == (143, "")
+    # Which of the two arrives first is the kernel's choice; the status follows the first.
+    assert (status in (130, 143), out) == (True, "")
     assert err.splitlines() == [LISTING_INTERRUPTED]
+
+
+# --- installations ------------------------------------------------------------------------------------
+
+PROFILES = {"profiles": {"abc": {"name": "Mine", "type": "custom", "lastVersionId": "1.8.9"}}, "version": 3}
+
+
+def previous_client(run_installer, root: Path) -> list[str]:
+    """A game folder holding a profiles file and an earlier installation of the same entries."""
+    minecraft = root / ".minecraft"
+    minecraft.mkdir()
+    (minecraft / "launcher_profiles.json").write_text(json.dumps(PROFILES, indent=2))
+    args = ["client", "-m", "1.8.9", "--dir", str(minecraft)]
+    assert run_installer(*args).returncode == 0
+    return args
+
+
+def previous_server(run_installer, root: Path) -> list[str]:
+    """A server folder with an earlier installation: libraries, launch archive and server.jar."""
+    args = ["server", "-m", "1.8.9", "-d", str(root / "srv"), "--download-minecraft"]
+    assert run_installer(*args).returncode == 0
+    return args
+
+
+def previous_instance(run_installer, root: Path) -> list[str]:
+    """An instance archive made earlier."""
+    out = root / "instances"
+    out.mkdir()
+    args = ["mmc", "-m", "1.8.9", "--dir", str(out)]
+    assert run_installer(*args).returncode == 0
+    return args
+
+
+# `kept`: the files that must be unchanged (None: every file that was there). The server jar is fetched
+# after the launch archive has been replaced, so only the jar is the interrupted step's.
+@pytest.mark.parametrize("previous, stalled, number, kept", [
+    (previous_client, "/api/maven/latest/file/releases/net/veltanemc/wendle", signal.SIGINT, None),
+    (previous_client, "/mc-versions/versions/1.8.9/1.8.9.json", signal.SIGTERM, None),
+    (previous_server, "/mirror/fabricmc/net/fabricmc/fabric-loader/*", signal.SIGINT, None),
+    (previous_server, "/api/maven/latest/file/releases/net/veltanemc/wendle", signal.SIGTERM, None),
+    (previous_server, "/mc-versions/objects/*/server.jar", signal.SIGTERM, ["srv/server.jar"]),
+    (previous_instance, "/v3/versions/libraries/*", signal.SIGINT, None),
+], ids=["client-wendle-int", "client-launch-json-term", "server-library-int", "server-wendle-term",
+        "server-jar-term", "instance-int"])
+def test_interrupted_installation_leaves_the_users_files_as_they_were(run_installer, emulator, home, tmp_path,
+                                                                     previous, stalled, number, kept):
+    root = home if previous is previous_client else tmp_path / "target"
+    root.mkdir(exist_ok=True)
+    args = previous(run_installer, root)
+    before = snapshot(root)
+    emulator.clear_log()
+
+    status, out, err = interrupt_stalled(emulator, home, tmp_path, args, stalled, [number])
+    assert status == STATUS[number], out + err
+    # Standard error is no terminal: no progress lines, only the one line.
+    assert (out, err.splitlines()) == ("", [INSTALLATION_INTERRUPTED])
+    assert_left_as_before(root, before if kept is None else {name: before[name] for name in kept})
+
+
+# --- on a terminal ------------------------------------------------------------------------------------
+
+CONTROL = re.compile(r"\x1b\[(\??)([0-9;]*)([A-Za-z])")
+BAR = re.compile(r"\[[#>-]*\] \[\d+%\]")
+
+
+def screen(shown: str) -> tuple[list[str], bool]:
+    """What a terminal shows after `shown`: its lines and whether the cursor is visible. Knows the few
+    controls the installer uses: carriage return, line feed, erase line, colours, cursor show/hide."""
+    lines, column, cursor_visible = [""], 0, True
+    i = 0
+    while i < len(shown):
+        control = CONTROL.match(shown, i)
+        if control:
+            private, parameters, final = control.groups()
+            if (private, parameters, final) == ("", "2", "K"):
+                lines[-1] = ""
+            elif private and parameters == "25" and final in "hl":
+                cursor_visible = final == "h"
+            i = control.end()
+            continue
+        char = shown[i]
+        if char == "\r":
+            column = 0
+        elif char == "\n":
+            lines.append(" " * column)
+        else:
+            line = lines[-1].ljust(column)
+            lines[-1] = line[:column] + char + line[column + 1:]
+            column += 1
+        i += 1
+    return [line.rstrip() for line in lines], cursor_visible
+
+
+def test_ctrl_c_on_a_terminal_clears_the_bar_and_leaves_the_cursor_shown(emulator, home, tmp_path):
+    minecraft = home / ".minecraft"
+    minecraft.mkdir()
+    (minecraft / "launcher_profiles.json").write_text(json.dumps(PROFILES))
+    emulator.add_fault("/api/maven/latest/file/releases/net/veltanemc/wendle", "stall")
+
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 100, 0, 0))
+
+    def take_terminal():  # the pseudo-terminal becomes the controlling one, so typing ^C sends SIGINT
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    process = subprocess.Popen([str(installer_path()), "client", "-m", "1.8.9"], cwd=tmp_path,
+                               env=installer_env(emulator, home), stdin=terminal, stdout=terminal,
+                               stderr=terminal, start_new_session=True, preexec_fn=take_terminal)
+    os.close(terminal)
+    shown = bytearray()
+
+    def read_all():
+        while True:
+            try:
+                chunk = os.read(controller, 65536)
+            except OSError:  # the terminal's last holder has gone
+                return
+            if not chunk:
+                return
+            shown.extend(chunk)
+
+    reader = threading.Thread(target=read_all, daemon=True)
+    reader.start()
+    try:
+        wait_for_stall(emulator, "/api/maven/latest/file/*", process)
+        wait_until(lambda: BAR.search(screen(shown.decode(errors="replace"))[0][-1]), process, "the bar")
+        os.write(controller, b"\x03")
+        status = process.wait(timeout=HANG_GUARD)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    reader.join(timeout=HANG_GUARD)
+    os.close(controller)
+
+    text = shown.decode()
+    lines, cursor_visible = screen(text)
+    assert status == 130, text
+    assert [line for line in lines if line][-1] == INSTALLATION_INTERRUPTED
+    assert not any(BAR.search(line) for line in lines)
+    assert cursor_visible
+    assert COMPLETION not in text and ERROR_PREFIX not in text
+
+
+# --- a started server owns the signals ----------------------------------------------------------------
+
+TRAPPING_JAVA = """#!/bin/sh
+trap 'echo "$1" > "$FAKE_JAVA_RECORD.signal"; exit 0' TERM
+: > "$FAKE_JAVA_RECORD.started"
+while :; do sleep 0.05; done
+"""
+
+
+def test_sigterm_during_server_run_goes_to_the_server_and_the_installer_waits_for_it(emulator, home, tmp_path):
+    java = tmp_path / "fake-java"
+    java.write_text(TRAPPING_JAVA.replace('"$1"', "TERM"))
+    java.chmod(0o755)
+    record = tmp_path / "record"
+    env = installer_env(emulator, home) | {"FAKE_JAVA_RECORD": str(record)}
+    process = subprocess.Popen([str(installer_path()), "server", "-m", "1.8.9", "-d", str(tmp_path / "srv"), "run",
+                                "--java", str(java)], cwd=tmp_path, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        wait_until(Path(f"{record}.started").exists, process, "the server's start")
+        process.send_signal(signal.SIGTERM)
+        out, err = process.communicate(timeout=HANG_GUARD)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+    # The server got the signal and ended; the installer had finished its own work and ends normally.
+    assert Path(f"{record}.signal").read_text() == "TERM\n"
+    assert process.returncode == 0, err
+    assert "Veltane has been successfully installed." in out
+    assert INSTALLATION_INTERRUPTED not in err and LISTING_INTERRUPTED not in err
