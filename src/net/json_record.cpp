@@ -31,7 +31,14 @@ Json parse_json_strict(std::string_view text) {
   try {
     return Json::parse(text.begin(), text.end(), check_duplicates);
   } catch (const Json::parse_error& error) {
-    throw DecodeError(error.what());
+    // Without nlohmann's internal tag ("[json.exception.parse_error.101] "): every caller shows this
+    // text to the user, some without passing it through the HTTP client's error text.
+    std::string_view description = error.what();
+    if (description.starts_with("[json.exception.")) {
+      const std::size_t end = description.find("] ");
+      if (end != std::string_view::npos) description.remove_prefix(end + 2);
+    }
+    throw DecodeError(std::string(description));
   }
 }
 

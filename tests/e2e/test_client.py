@@ -61,7 +61,7 @@ def expected_loader(emulator, metadata_game: str, loader: str, loader_version: s
     and "inheritsFrom" naming the vanilla entry that the installation writes."""
     seg = gen_segment(gen)
     document = fetch_json(emulator, f"/v3/versions{seg}/{loader}-loader/{metadata_game}/{loader_version}/profile/json")
-    release = emulator.env()["VELTANE_MAVEN_URL"] + "/releases/"
+    release = emulator.env()["VELTANE_MAVEN_URL"] + "/releases"
     for library in document.get("libraries", []):
         for prefix in ("net.fabricmc:intermediary", "org.quiltmc:hashed"):
             if library["name"].startswith(prefix):

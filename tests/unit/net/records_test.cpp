@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/manifest.hpp"
@@ -165,6 +166,15 @@ TEST(Records, NumbersOutsideTheirRangeFail) {
   EXPECT_THROW(decode<meta::IntermediaryGenerations>(parse_json_strict(
                    R"({"latestIntermediaryGeneration":-1,"stableIntermediaryGeneration":2})")),
                DecodeError);
+}
+
+TEST(Records, MalformedTextIsDescribedWithoutTheReadersInternalTag) {
+  try {
+    parse_json_strict(R"({"id": "1.8.9)");
+    FAIL() << "cut text parsed";
+  } catch (const DecodeError& error) {
+    EXPECT_TRUE(std::string_view(error.what()).starts_with("parse error at line 1, column ")) << error.what();
+  }
 }
 
 TEST(Records, DecodedValues) {
