@@ -27,6 +27,7 @@
 #include "resources/resources.hpp"
 #include "text/utf8.hpp"
 #include "ui/background_tasks.hpp"
+#include "ui/interrupt.hpp"
 
 extern char** environ;
 
@@ -303,6 +304,8 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
 }
 
 void wait_for_server(pid_t pid) {
+  // Ctrl-C and SIGTERM now stop the server, which the installer outlives.
+  ui::interrupt::ForwardToChild forwarding(pid);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   int status = 0;
   // Any other failure means there is no child left to wait for; the installer may end.

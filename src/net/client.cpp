@@ -10,6 +10,7 @@
 #include "errors.hpp"
 #include "net/redact.hpp"
 #include "settings.hpp"
+#include "ui/interrupt.hpp"
 
 namespace veltane::net {
 namespace {
@@ -75,6 +76,11 @@ int trace_curl(CURL*, curl_infotype type, char* data, size_t size, void* user) n
   return 0;
 }
 
+// Every transfer stops within one libcurl round once the user interrupts the installer.
+int stop_when_interrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  return ui::interrupt::requested() ? 1 : 0;
+}
+
 }  // namespace
 
 Client& Client::instance() {
@@ -121,6 +127,8 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
   // A transfer fails when fewer than 1 byte per second arrives during the whole stall period.
   easy.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
   easy.set(CURLOPT_LOW_SPEED_TIME, stall_seconds);
+  easy.set(CURLOPT_XFERINFOFUNCTION, &stop_when_interrupted);
+  easy.set(CURLOPT_NOPROGRESS, 0L);
 
   easy.set(CURLOPT_SSL_VERIFYPEER, 1L);
   easy.set(CURLOPT_SSL_VERIFYHOST, 2L);

@@ -24,7 +24,8 @@ class Client {
   static Client& instance();
 
   // Gives a fresh easy handle every setting of a request for `url` (user agent, headers, redirects,
-  // proxies, TLS trust, timeouts) and joins it to the shared pool. Reads the timeout settings, so it
+  // proxies, TLS trust, timeouts, a progress callback that aborts it on SIGINT/SIGTERM) and joins it to
+  // the shared pool. Reads the timeout settings, so it
   // fails with an InstallerError when they are invalid.
   void configure(EasyHandle& easy, const std::string& url) const;
 

@@ -46,13 +46,23 @@ std::optional<std::string> EasyHandle::info_text(CURLINFO info) const {
 
 MultiHandle::MultiHandle() : handle_(curl_multi_init()) {
   if (handle_ == nullptr) throw InstallerError("curl_multi_init failed: out of memory");
+  try {
+    // curl_multi_wakeup may be called from another thread; the WakeUp is gone before the cleanup below.
+    wake_up_ = std::make_unique<ui::interrupt::WakeUp>([multi = handle_] { curl_multi_wakeup(multi); });
+  } catch (...) {
+    curl_multi_cleanup(handle_);
+    throw;
+  }
 }
 
 MultiHandle::MultiHandle(MultiHandle&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), added_(std::move(other.added_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)),
+      added_(std::move(other.added_)),
+      wake_up_(std::move(other.wake_up_)) {}
 
 MultiHandle::~MultiHandle() {
   if (handle_ == nullptr) return;
+  wake_up_.reset();
   for (CURL* easy : added_) curl_multi_remove_handle(handle_, easy);
   curl_multi_cleanup(handle_);
 }
@@ -77,7 +87,9 @@ int MultiHandle::perform() {
 }
 
 void MultiHandle::poll(int timeout_ms) {
+  ui::interrupt::check();
   check_curl(curl_multi_poll(handle_, nullptr, 0, timeout_ms, nullptr), "curl_multi_poll");
+  ui::interrupt::check();
 }
 
 std::optional<std::pair<CURL*, CURLcode>> MultiHandle::next_done() {
@@ -86,6 +98,21 @@ std::optional<std::pair<CURL*, CURLcode>> MultiHandle::next_done() {
     if (message->msg == CURLMSG_DONE) return std::make_pair(message->easy_handle, message->data.result);
   }
   return std::nullopt;
+}
+
+CURLcode perform_alone(CURL* easy) {
+  // libcurl shortens the wait to its own timers and returns early on activity or a wake-up.
+  constexpr int poll_timeout_ms = 1000;
+  MultiHandle multi;
+  multi.add(easy);
+  while (true) {
+    multi.perform();
+    if (auto done = multi.next_done()) {
+      multi.remove(easy);
+      return done->second;
+    }
+    multi.poll(poll_timeout_ms);
+  }
 }
 
 ShareHandle::ShareHandle() : handle_(curl_share_init()) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/interrupt.hpp"
+
 namespace veltane::net {
 
 // Throw an InstallerError naming the failed call and libcurl's message when `code` is not OK.
@@ -39,7 +41,8 @@ class EasyHandle {
 };
 
 // A multi handle driving several easy handles at once. Destroying it removes (cancels) every transfer
-// still added, so it must be destroyed before the easy handles it drives.
+// still added, so it must be destroyed before the easy handles it drives. An interruption (SIGINT,
+// SIGTERM) wakes its poll, which then throws ui::interrupt::InterruptedError.
 class MultiHandle {
  public:
   MultiHandle();
@@ -55,7 +58,7 @@ class MultiHandle {
   void remove(CURL* easy);
   // Lets libcurl make progress; returns the number of transfers still running.
   int perform();
-  // Waits up to `timeout_ms` for activity on any transfer.
+  // Waits up to `timeout_ms` for activity on any transfer; throws InterruptedError when interrupted.
   void poll(int timeout_ms);
   // The next finished transfer and its result, in completion order; it stays added until removed.
   std::optional<std::pair<CURL*, CURLcode>> next_done();
@@ -64,7 +67,12 @@ class MultiHandle {
  private:
   CURLM* handle_;
   std::vector<CURL*> added_;
+  std::unique_ptr<ui::interrupt::WakeUp> wake_up_;
 };
+
+// Runs one easy handle to its end on this thread, like curl_easy_perform, but on a multi handle so an
+// interruption ends the wait at once (InterruptedError) instead of at libcurl's next timer.
+CURLcode perform_alone(CURL* easy);
 
 // One shared data pool (connections, TLS sessions, DNS) for many easy handles.
 class ShareHandle {

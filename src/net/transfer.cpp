@@ -8,6 +8,7 @@
 #include "errors.hpp"
 #include "net/client.hpp"
 #include "net/redact.hpp"
+#include "ui/interrupt.hpp"
 
 namespace veltane::net {
 namespace {
@@ -165,10 +166,13 @@ std::optional<std::string> Transfer::content_type() const {
 }
 
 void Transfer::perform() {
-  complete(curl_easy_perform(easy_.get()));
+  complete(perform_alone(easy_.get()));
 }
 
 void Transfer::complete(CURLcode result) {
+  // An interruption aborts transfers from the progress callback; whatever libcurl reports then, the
+  // run is interrupted, not failed.
+  ui::interrupt::check();
   auto& log = Client::instance().log();
   const std::string shown_url = redact_credentials(url_);
   if (sink_failure_) {
@@ -203,7 +207,7 @@ FileDownload::FileDownload(std::string url, std::filesystem::path destination)
       }) {}
 
 void FileDownload::perform() {
-  complete(curl_easy_perform(transfer_.handle()));
+  complete(perform_alone(transfer_.handle()));
 }
 
 void FileDownload::complete(CURLcode result) {

@@ -34,7 +34,8 @@ class Transfer {
   // Runs the transfer on this thread, then complete().
   void perform();
   // Turns libcurl's result into success or an InstallerError in the HTTP diagnostic form: transport
-  // failures, a status outside 2xx (naming status and URL), or the sink's own exception.
+  // failures, a status outside 2xx (naming status and URL), or the sink's own exception. After SIGINT or
+  // SIGTERM it throws ui::interrupt::InterruptedError instead.
   void complete(CURLcode result);
 
   // After completion: the final status (after redirects) and the Content-Type header, if any.

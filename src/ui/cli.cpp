@@ -20,6 +20,7 @@
 #include "ui/background_tasks.hpp"
 #include "ui/command_tree.hpp"
 #include "ui/install.hpp"
+#include "ui/interrupt.hpp"
 #include "ui/listings.hpp"
 #include "ui/locations.hpp"
 #include "ui/logging.hpp"
@@ -30,15 +31,29 @@ namespace veltane::ui {
 namespace {
 
 constexpr auto redraw_tick = std::chrono::milliseconds(100);
+// How long an interrupted installation may take to unwind (cancel transfers, remove temporary files)
+// before the front end gives up waiting for it.
+constexpr auto unwind_limit = std::chrono::seconds(5);
 constexpr int abnormal_end_status = 101;
 
-// What the installation thread hands back: its result, the InstallerError that ended it, or anything
-// else it threw (a fault, reported as an abnormal end).
+constexpr const char* installation_interrupted = "Installation interrupted.";
+constexpr const char* listing_interrupted = "Interrupted.";
+
+// What the installation thread hands back: its result, the InstallerError that ended it, its
+// interruption, or anything else it threw (a fault, reported as an abnormal end).
 struct InstallationOutcome {
   std::optional<InstallationResult> result;
   std::optional<InstallerError> error;
+  bool interrupted = false;
   std::exception_ptr fault;
 };
+
+// The installation thread did not unwind in time: leave without it (its temporary files may remain).
+[[noreturn]] void abandon_installation() {
+  std::fflush(stdout);
+  interrupt::report();
+  std::_Exit(interrupt::exit_status());
+}
 
 // Closes the sending side when the installation ends by any path, so the front end stops waiting.
 class SenderClosing {
@@ -63,6 +78,8 @@ InstallationResult install_with_progress(CommandLine command_line) {
       outcome.result = do_install(std::move(command_line), ProgressSender(channel));
     } catch (const InstallerError& error) {
       outcome.error = error;
+    } catch (const interrupt::InterruptedError&) {
+      outcome.interrupted = true;
     } catch (...) {
       outcome.fault = std::current_exception();
     }
@@ -70,15 +87,25 @@ InstallationResult install_with_progress(CommandLine command_line) {
 
   {
     auto display = ProgressDisplay::for_stderr();
+    interrupt::WakeUp wake_up([channel] { channel->wake(); });
+    std::optional<std::chrono::steady_clock::time_point> unwind_deadline;
     display.tick();
     // Blocks on the channel with the redraw tick as timeout: no busy loop while the installation waits on
     // the network. Leaves only when the task has ended and every report has been shown.
     while (true) {
+      if (!unwind_deadline && interrupt::requested()) {
+        // The bar goes at once; the installation unwinds on its own thread meanwhile.
+        display.clear();
+        unwind_deadline = std::chrono::steady_clock::now() + unwind_limit;
+      }
       if (auto message = channel->receive_for(redraw_tick)) {
+        if (unwind_deadline) continue;
         display.println(message->text);
         display.set_position(fraction_to_position(message->fraction));
       } else if (channel->closed_and_empty()) {
         break;
+      } else if (unwind_deadline) {
+        if (std::chrono::steady_clock::now() >= *unwind_deadline) abandon_installation();
       } else {
         display.tick();
       }
@@ -89,6 +116,11 @@ InstallationResult install_with_progress(CommandLine command_line) {
   task.join();
 
   if (outcome.fault) std::rethrow_exception(outcome.fault);
+  // A failure while stopping is most likely caused by the stop: report the interruption, not an error.
+  // An installation that completed all the same is reported as complete, as its files are.
+  if (outcome.interrupted || (outcome.error && interrupt::requested())) {
+    throw interrupt::InterruptedError(interrupt::signal_number());
+  }
   if (outcome.error) throw *outcome.error;
   // The thread ends only by returning a result or throwing, so a result is there.
   return outcome.result.value();
@@ -96,11 +128,13 @@ InstallationResult install_with_progress(CommandLine command_line) {
 
 // Listings first, in this order; anything else is an installation.
 InstallationResult parse(CommandLine command_line) {
+  interrupt::set_interrupted_text(listing_interrupted);
   if (command_line.intermediary_generations) {
     return list_intermediary_generations(*command_line.intermediary_generations);
   }
   if (command_line.loader_versions) return list_loader_versions(*command_line.loader_versions);
   if (command_line.game_versions) return list_game_versions(*command_line.game_versions);
+  interrupt::set_interrupted_text(installation_interrupted);
   return install_with_progress(std::move(command_line));
 }
 
@@ -114,6 +148,12 @@ void print_completion() {
   std::fputs(fmt::format("You can find it at {}\n", settings::standard_libraries_page).c_str(), stdout);
 }
 
+int report_interruption() {
+  std::fflush(stdout);
+  interrupt::report();
+  return interrupt::exit_status();
+}
+
 int run(std::vector<std::string> arguments) {
   auto parsed = parse_command_line(std::move(arguments), default_directories(), std::cout, std::cerr);
   std::cout.flush();
@@ -121,7 +161,11 @@ int run(std::vector<std::string> arguments) {
 
   try {
     if (parse(std::move(*parsed.command_line)) == InstallationResult::Installed) print_completion();
+  } catch (const interrupt::InterruptedError&) {
+    return report_interruption();
   } catch (const InstallerError& error) {
+    // A listing whose transfer was cut short by the signal is interrupted, not failed.
+    if (interrupt::requested()) return report_interruption();
     std::fputs(fmt::format("Error while running Veltane Installer CLI: {}\n", error.what()).c_str(), stdout);
   }
   std::fflush(stdout);
@@ -133,8 +177,11 @@ int run(std::vector<std::string> arguments) {
 int main_entry(int argc, char** argv) {
   int status = 0;
   try {
+    interrupt::install_handlers();
     init_logging();
     status = run(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  } catch (const interrupt::InterruptedError&) {
+    status = report_interruption();
   } catch (const std::exception& fault) {
     std::fflush(stdout);
     std::fputs(fmt::format("veltane-installer: internal error: {}\n", fault.what()).c_str(), stderr);

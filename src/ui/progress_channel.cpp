@@ -26,9 +26,18 @@ void ProgressChannel::close_receiver() {
   queue_.clear();
 }
 
+void ProgressChannel::wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  ready_.notify_all();
+}
+
 std::optional<ProgressMessage> ProgressChannel::receive_for(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  ready_.wait_for(lock, timeout, [this] { return !queue_.empty() || sender_closed_; });
+  ready_.wait_for(lock, timeout, [this] { return !queue_.empty() || sender_closed_ || woken_; });
+  woken_ = false;
   if (queue_.empty()) return std::nullopt;
   auto message = std::move(queue_.front());
   queue_.pop_front();

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/interrupt.hpp"
+
 namespace veltane::ui {
 
 struct ProgressMessage {
@@ -24,7 +26,11 @@ class ProgressChannel {
   void close();
   void close_receiver();
 
-  // Waits up to `timeout` for the next message. Returns nothing on timeout or when closed and empty.
+  // Ends the receiver's current (or next) wait early, from any thread.
+  void wake();
+
+  // Waits up to `timeout` for the next message. Returns nothing on timeout, on wake(), or when closed
+  // and empty.
   std::optional<ProgressMessage> receive_for(std::chrono::milliseconds timeout);
   bool closed_and_empty() const;
 
@@ -34,6 +40,7 @@ class ProgressChannel {
   std::deque<ProgressMessage> queue_;
   bool sender_closed_ = false;
   bool receiver_closed_ = false;
+  bool woken_ = false;
 };
 
 // What an installer holds to report progress. Cheap to copy; sending never waits.
@@ -42,7 +49,10 @@ class ProgressSender {
   ProgressSender() = default;  // a sender with no receiver: every report is dropped
   explicit ProgressSender(std::shared_ptr<ProgressChannel> channel) : channel_(std::move(channel)) {}
 
+  // Reports mark the steps of an installation, so this is also where an interrupted installation stops:
+  // it throws interrupt::InterruptedError once SIGINT or SIGTERM was received.
   void send(float fraction, std::string text) const {
+    interrupt::check();
     if (channel_) channel_->send(ProgressMessage{fraction, std::move(text)});
   }
 
