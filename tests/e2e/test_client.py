@@ -1,0 +1,290 @@
+"""Client installations for the official launcher, run with the real binary against the emulator.
+
+Every test works in its own HOME with a fresh game data folder. Expected documents are rebuilt here
+from what the emulator serves, so a fault in the installer's edits shows as a difference in bytes.
+"""
+
+import errno
+import fcntl
+import json
+import os
+import pty
+import re
+import struct
+import subprocess
+import termios
+import urllib.request
+
+import pytest
+
+from conftest import _PROXY_VARS, installer_path
+
+FABRIC_LATEST = "0.17.0-beta.2"  # the first listed Fabric loader: "latest" takes it, beta or not
+QUILT_LATEST = "0.28.0-beta.5"
+STABLE_GEN = 2
+COMPLETION = [
+    "Installation complete!",
+    "Veltane has been successfully installed.",
+    "Most mods require that you also download the Veltane Standard Libraries mod and place it in your mods "
+    "folder.",
+    "You can find it at https://modrinth.com/mod/veltane-standard-libraries",
+]
+PROFILES = {"profiles": {"abc": {"name": "Latest release", "type": "latest-release"}}, "version": 3}
+
+
+def compact(document) -> str:
+    return json.dumps(document, separators=(",", ":"), ensure_ascii=False)
+
+
+def fetch(emulator, path: str) -> bytes:
+    with urllib.request.urlopen(emulator.base_url + path, context=emulator.ssl_context()) as answer:
+        return answer.read()
+
+
+def fetch_json(emulator, path: str):
+    return json.loads(fetch(emulator, path))
+
+
+def gen_segment(gen) -> str:
+    return f"/gen{gen}" if gen is not None else ""
+
+
+def expected_vanilla(emulator, game: str, gen) -> tuple[str, str]:
+    name = f"{game}-gen{gen if gen is not None else STABLE_GEN}"
+    document = fetch_json(emulator, f"/mc-versions/versions/{game}/{game}.json")
+    document["id"] = name
+    return name, compact(document)
+
+
+def expected_loader(emulator, metadata_game: str, loader: str, loader_version: str, gen, vanilla_name: str):
+    """The loader document as the metadata layer hands it over: Brisel intermediary, library upgrades,
+    and "inheritsFrom" naming the vanilla entry that the installation writes."""
+    seg = gen_segment(gen)
+    document = fetch_json(emulator, f"/v3/versions{seg}/{loader}-loader/{metadata_game}/{loader_version}/profile/json")
+    release = emulator.env()["VELTANE_MAVEN_URL"] + "/releases/"
+    for library in document.get("libraries", []):
+        for prefix in ("net.fabricmc:intermediary", "org.quiltmc:hashed"):
+            if library["name"].startswith(prefix):
+                library["name"] = "net.veltanemc:brisel-intermediary" + library["name"][len(prefix):]
+                library["url"] = release
+                break
+    document["libraries"] += [{"name": lib["name"], "url": lib["url"]}
+                              for lib in fetch_json(emulator, f"/v3/versions{seg}/libraries/{metadata_game}")]
+    document["inheritsFrom"] = vanilla_name
+    return document
+
+
+@pytest.fixture
+def minecraft(home):
+    """A game data folder as the launcher leaves it after its first start."""
+    folder = home / ".minecraft"
+    folder.mkdir()
+    (folder / "launcher_profiles.json").write_text(json.dumps(PROFILES, indent=2))
+    return folder
+
+
+def install(run_installer, minecraft, *args):
+    result = run_installer("client", "--dir", minecraft, *args)
+    assert result.returncode == 0, result
+    return result
+
+
+def test_fresh_install_writes_both_entries_the_agent_and_the_profile(run_installer, emulator, minecraft):
+    result = install(run_installer, minecraft, "-m", "1.8.9")
+    assert result.stdout.splitlines() == COMPLETION
+
+    versions = minecraft / "versions"
+    vanilla_name, vanilla_json = expected_vanilla(emulator, "1.8.9", None)
+    profile_id = f"fabric-loader-{FABRIC_LATEST}-1.8.9"
+    assert sorted(p.name for p in versions.iterdir()) == sorted([vanilla_name, profile_id])
+    assert (versions / vanilla_name / f"{vanilla_name}.json").read_text() == vanilla_json
+    assert [p.name for p in (versions / vanilla_name).iterdir()] == [f"{vanilla_name}.json"]
+
+    jar = versions / profile_id / "wendle.jar"
+    assert jar.read_bytes() == fetch(emulator, "/api/maven/latest/file/releases/net/veltanemc/wendle")
+    loader = expected_loader(emulator, "1.8.9", "fabric", FABRIC_LATEST, None, vanilla_name)
+    served_jvm = list(loader["arguments"]["jvm"])
+    assert served_jvm, "the fixture should carry JVM arguments of its own"
+    loader["arguments"]["jvm"] = [f"-javaagent:{jar}"] + served_jvm
+    assert (versions / profile_id / f"{profile_id}.json").read_text() == compact(loader)
+
+    profiles = json.loads((minecraft / "launcher_profiles.json").read_text())
+    assert list(profiles["profiles"]) == ["abc", "Veltane Gen2 Fabric 1.8.9"]
+    profile = profiles["profiles"]["Veltane Gen2 Fabric 1.8.9"]
+    assert list(profile) == ["name", "type", "created", "lastUsed", "icon", "lastVersionId"]
+    assert profile["lastVersionId"] == profile_id
+    assert profile["icon"].startswith("data:image/png;base64,iVBORw0KGgo")
+    assert profiles["profiles"]["abc"] == PROFILES["profiles"]["abc"]
+
+
+def test_second_run_replaces_both_entries_completely(run_installer, emulator, minecraft):
+    install(run_installer, minecraft, "-m", "1.8.9")
+    versions = minecraft / "versions"
+    entries = sorted(p.name for p in versions.iterdir())
+    for entry in entries:
+        (versions / entry / "stray.txt").write_text("left from an older installation")
+        (versions / entry / "mods").mkdir()
+    (versions / "1.7.10").mkdir()  # another version stays untouched
+    first_profiles = json.loads((minecraft / "launcher_profiles.json").read_text())
+
+    install(run_installer, minecraft, "-m", "1.8.9")
+
+    assert sorted(p.name for p in versions.iterdir()) == sorted(entries + ["1.7.10"])
+    for entry in entries:
+        assert not (versions / entry / "stray.txt").exists()
+        assert not (versions / entry / "mods").exists()
+    assert (versions / f"fabric-loader-{FABRIC_LATEST}-1.8.9" / "wendle.jar").is_file()
+    assert json.loads((minecraft / "launcher_profiles.json").read_text()) == first_profiles
+
+
+@pytest.mark.parametrize("args, game, loader, loader_version, gen, arguments_before", [
+    # Fabric documents of launchwrapper-era versions carry no "arguments" at all.
+    (["-m", "1.6.4"], "1.6.4", "fabric", FABRIC_LATEST, None, None),
+    # Quilt documents of modern versions carry "arguments" without "jvm".
+    (["-m", "1.13.2", "--loader-type", "quilt", "--gen", "3"], "1.13.2", "quilt", QUILT_LATEST, 3, {"game": []}),
+])
+def test_agent_argument_is_added_where_the_document_lacks_it(run_installer, emulator, minecraft, args, game,
+                                                             loader, loader_version, gen, arguments_before):
+    install(run_installer, minecraft, *args)
+    vanilla_name, _ = expected_vanilla(emulator, game, gen)
+    profile_id = f"{loader}-loader-{loader_version}-{game}"
+    expected = expected_loader(emulator, game, loader, loader_version, gen, vanilla_name)
+    assert expected.get("arguments") == arguments_before
+    agent = f"-javaagent:{minecraft / 'versions' / profile_id / 'wendle.jar'}"
+    expected["arguments"] = {**(arguments_before or {}), "jvm": [agent]}
+    text = (minecraft / "versions" / profile_id / f"{profile_id}.json").read_text()
+    assert text == compact(expected)
+    if arguments_before is None:
+        assert text.endswith(compact({"arguments": {"jvm": [agent]}})[1:])
+
+
+@pytest.mark.parametrize("game, metadata_game", [("1.8.9", "1.8.9"), ("1.2.5", "1.2.5-client")])
+def test_without_wendle_the_loader_document_is_written_as_fetched(run_installer, emulator, minecraft, game,
+                                                                   metadata_game):
+    install(run_installer, minecraft, "-m", game, "--exclude-wendle")
+    vanilla_name, vanilla_json = expected_vanilla(emulator, game, None)
+    profile_id = f"fabric-loader-{FABRIC_LATEST}-{metadata_game}"
+    entry = minecraft / "versions" / profile_id
+    assert [p.name for p in entry.iterdir()] == [f"{profile_id}.json"]
+    expected = expected_loader(emulator, metadata_game, "fabric", FABRIC_LATEST, None, vanilla_name)
+    assert (entry / f"{profile_id}.json").read_text() == compact(expected)
+    assert (minecraft / "versions" / vanilla_name / f"{vanilla_name}.json").read_text() == vanilla_json
+    assert not any("wendle" in path for path in emulator.paths())
+
+
+def test_client_only_version_starts_from_the_vanilla_entry_it_wrote(run_installer, emulator, minecraft):
+    install(run_installer, minecraft, "-m", "1.2.5")
+    versions = minecraft / "versions"
+    profile_id = f"fabric-loader-{FABRIC_LATEST}-1.2.5-client"
+    assert sorted(p.name for p in versions.iterdir()) == sorted(["1.2.5-gen2", profile_id])
+    loader = json.loads((versions / profile_id / f"{profile_id}.json").read_text())
+    assert loader["inheritsFrom"] == "1.2.5-gen2"
+    assert (versions / loader["inheritsFrom"] / f"{loader['inheritsFrom']}.json").is_file()
+    profiles = json.loads((minecraft / "launcher_profiles.json").read_text())
+    assert profiles["profiles"]["Veltane Gen2 Fabric 1.2.5"]["lastVersionId"] == profile_id
+
+
+def test_generate_profile_false_leaves_the_profiles_file_alone(run_installer, minecraft):
+    before = (minecraft / "launcher_profiles.json").read_bytes()
+    install(run_installer, minecraft, "-m", "1.8.9", "-p", "false")
+    assert (minecraft / "launcher_profiles.json").read_bytes() == before
+    assert (minecraft / "versions" / f"fabric-loader-{FABRIC_LATEST}-1.8.9").is_dir()
+
+
+def test_missing_profiles_file_fails_after_the_entries_are_written(run_installer, minecraft):
+    (minecraft / "launcher_profiles.json").unlink()
+    result = install(run_installer, minecraft, "-m", "1.8.9")
+    assert result.stdout == "Error while running Veltane Installer CLI: Could not find a launcher_profiles json!\n"
+    assert (minecraft / "versions" / "1.8.9-gen2" / "1.8.9-gen2.json").is_file()
+    assert sorted(p.name for p in minecraft.iterdir()) == ["versions"]
+
+
+def test_server_only_version_is_refused_before_anything_is_written(run_installer, minecraft):
+    result = install(run_installer, minecraft, "-m", "1.0")
+    assert result.stdout == ("Error while running Veltane Installer CLI: "
+                             "Cannot install 1.0 for the client! This version is server-only!\n")
+    assert sorted(p.name for p in minecraft.iterdir()) == ["launcher_profiles.json"]
+
+
+# --- In a real terminal: progress lines above the bar, then the bar cleared and the outcome. ---
+
+ERASE = "\r\x1b[2K"
+COLOUR = re.compile(r"\x1b\[\d+m")
+
+
+def run_in_terminal(emulator, home, cwd, *args, columns=120) -> str:
+    """Runs the installer with standard output and error on one pseudo-terminal; returns what it showed."""
+    env = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
+    env.update(emulator.env(), HOME=str(home), TERM="xterm")
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+    attributes = termios.tcgetattr(terminal)
+    attributes[1] &= ~termios.ONLCR  # keep the program's own bytes
+    termios.tcsetattr(terminal, termios.TCSANOW, attributes)
+    process = subprocess.Popen([str(installer_path()), *map(str, args)], stdin=subprocess.DEVNULL,
+                               stdout=terminal, stderr=terminal, env=env, cwd=cwd)
+    os.close(terminal)
+    shown = bytearray()
+    while True:
+        try:
+            chunk = os.read(controller, 65536)
+        except OSError as error:  # the terminal's last holder has gone
+            if error.errno != errno.EIO:
+                raise
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(controller)
+    assert process.wait(timeout=120) == 0
+    return shown.decode()
+
+
+def test_terminal_shows_progress_in_order_then_clears_the_bar(emulator, home, minecraft, tmp_path):
+    shown = run_in_terminal(emulator, home, tmp_path, "client", "-m", "1.8.9", "--dir", minecraft, columns=120)
+
+    # Every write starts by erasing the line: a progress line ends with a newline, a bar does not.
+    before, *drawn, last = COLOUR.sub("", shown).split(ERASE)
+    assert before == ""
+    assert [segment[:-1] for segment in drawn if segment.endswith("\n")] == [
+        f"Installing client for 1.8.9 using Fabric Loader {FABRIC_LATEST} to {minecraft}",
+        "Fetching launch jsons...",
+        "Setting up destination...",
+        "Creating Files...",
+        "Done!",
+    ]
+    bars = [segment for segment in drawn if not segment.endswith("\n")]
+    percents = [int(re.fullmatch(r"\[[#>-]*\] \[(\d+)%\]", bar).group(1)) for bar in bars]
+    assert all(len(bar) == 120 for bar in bars)
+    assert percents == sorted(percents) and percents[-1] == 100
+    assert drawn[-1] == "[" + "#" * 111 + "] [100%]"
+    # The last erase removed the full bar; only the completion lines follow it.
+    assert last == "".join(line + "\n" for line in COMPLETION)
+
+
+def test_missing_directory_fails_before_any_progress(emulator, home, tmp_path):
+    missing = home / "no-such-folder"
+    shown = COLOUR.sub("", run_in_terminal(emulator, home, tmp_path, "client", "-m", "1.8.9", "--dir", missing))
+    error = (f"Error while running Veltane Installer CLI: The directory {missing} does not exist. Make sure you "
+             "selected the correct folder and that you have started the game at least once before.\n")
+    assert shown.endswith(error)
+    assert "Installing client" not in shown
+    assert not missing.exists()
+
+
+@pytest.mark.parametrize("profile_id", ["..", ".", "", "../../outside", "a/b", "a\\b"])
+def test_a_loader_id_that_is_not_a_plain_folder_name_deletes_nothing(run_installer, emulator, minecraft,
+                                                                      profile_id):
+    path = f"/v3/versions/fabric-loader/1.8.9/{FABRIC_LATEST}/profile/json"
+    document = fetch_json(emulator, path)
+    document["id"] = profile_id
+    emulator.add_fault(path, body=document)
+    (minecraft / "versions" / "1.8.9-gen2").mkdir(parents=True)
+    (minecraft / "versions" / "1.8.9-gen2" / "keep.txt").write_text("old")
+    before = sorted(str(p.relative_to(minecraft)) for p in minecraft.rglob("*"))
+
+    result = install(run_installer, minecraft, "-m", "1.8.9")
+
+    assert result.stdout.startswith("Error while running Veltane Installer CLI: The loader profile id ")
+    assert "not a plain folder name" in result.stdout
+    assert sorted(str(p.relative_to(minecraft)) for p in minecraft.rglob("*")) == before

@@ -1,0 +1,22 @@
+// The installation driver without an install subcommand: nothing installed, nothing reported.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "ui/install.hpp"
+
+namespace veltane::ui {
+namespace {
+
+TEST(DoInstall, WithoutAnInstallSubcommandNothingIsInstalledOrReported) {
+  CommandLine command_line;
+  command_line.game_versions = GameVersionsCommand{};
+  auto channel = std::make_shared<ProgressChannel>();
+  EXPECT_EQ(do_install(command_line, ProgressSender(channel)), InstallationResult::NothingInstalled);
+  channel->close();
+  EXPECT_EQ(channel->receive_for(std::chrono::milliseconds(0)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace veltane::ui
