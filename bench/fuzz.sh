@@ -8,7 +8,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_records fuzz_rfc3339 fuzz_manifest_text fuzz_jar_manifest fuzz_zip_reader
-                                    fuzz_launch_json fuzz_decode_text)
+                                    fuzz_launch_json fuzz_decode_text fuzz_mmc_launch_json)
 
 ./scripts/install-deps.sh
 dir=build-fuzz
@@ -26,7 +26,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   options=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
            -artifact_prefix="$dir/fuzz/artifacts/$target-")
-  case $name in records | launch_json | decode_text) options+=(-dict=tests/fuzz/json.dict) ;; esac
+  case $name in records | launch_json | decode_text | mmc_launch_json) options+=(-dict=tests/fuzz/json.dict) ;; esac
   log=$dir/fuzz/logs/$target.log
   echo "== $target: ${seconds}s (log: $log)"
   if "$dir/tests/fuzz/$target" "${options[@]}" "$corpus" "tests/fuzz/corpus/$name" >"$log" 2>&1; then
