@@ -197,6 +197,13 @@ std::string ZipReader::read(std::size_t index) const {
                     fmt::format("cannot open ZIP entry '{}'", entry.name));
   detail::OpenEntry open(impl_->handle.get());
   std::string content = impl_->read_open_entry(entry);
+  // minizip checks the checksum only once the recorded size has been read, so a data stream that ends
+  // early would pass as a shorter, complete content.
+  if (content.size() != entry.uncompressed_size) {
+    throw InstallerError::from_zip(
+        UNZ_BADZIPFILE, fmt::format("ZIP entry '{}' is truncated: {} of {} bytes", entry.name, content.size(),
+                                    entry.uncompressed_size));
+  }
   detail::check_zip(open.close(), fmt::format("cannot read ZIP entry '{}'", entry.name));
   return content;
 }

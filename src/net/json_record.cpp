@@ -5,13 +5,26 @@
 
 namespace veltane::net {
 
+namespace {
+
+// Copying, comparing and printing a document recurse once per level, so a body of a few hundred
+// thousand "[" would overflow the stack; the services' documents nest a handful of levels.
+constexpr int max_depth = 512;
+constexpr const char* nesting_error = "invalid document: arrays and objects nested more than 512 levels deep";
+
+}  // namespace
+
 Json parse_json_strict(std::string_view text) {
   // One key set per open object; arrays push nothing because their elements have no keys.
   std::vector<std::set<std::string, std::less<>>> open_objects;
-  auto check_duplicates = [&open_objects](int /*depth*/, Json::parse_event_t event, Json& parsed) {
+  auto check_duplicates = [&open_objects](int depth, Json::parse_event_t event, Json& parsed) {
     switch (event) {
       case Json::parse_event_t::object_start:
+        if (depth >= max_depth) throw DecodeError(nesting_error);
         open_objects.emplace_back();
+        break;
+      case Json::parse_event_t::array_start:
+        if (depth >= max_depth) throw DecodeError(nesting_error);
         break;
       case Json::parse_event_t::object_end:
         if (!open_objects.empty()) open_objects.pop_back();
@@ -30,9 +43,10 @@ Json parse_json_strict(std::string_view text) {
   };
   try {
     return Json::parse(text.begin(), text.end(), check_duplicates);
-  } catch (const Json::parse_error& error) {
-    // Without nlohmann's internal tag ("[json.exception.parse_error.101] "): every caller shows this
-    // text to the user, some without passing it through the HTTP client's error text.
+  } catch (const Json::exception& error) {
+    // A syntax error, or a number beyond the double range ("1e400", out_of_range). Without
+    // nlohmann's internal tag ("[json.exception.parse_error.101] "): every caller shows this text to
+    // the user, some without passing it through the HTTP client's error text.
     std::string_view description = error.what();
     if (description.starts_with("[json.exception.")) {
       const std::size_t end = description.find("] ");

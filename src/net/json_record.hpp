@@ -23,8 +23,9 @@ class DecodeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses exactly one JSON document (surrounding whitespace allowed). Malformed text and an object
-// member given twice fail with a DecodeError naming what is wrong and, where known, line and column.
+// Parses exactly one JSON document (surrounding whitespace allowed). Malformed text, a number beyond
+// the double range, nesting deeper than 512 levels and an object member given twice fail with a
+// DecodeError naming what is wrong and, where known, line and column.
 Json parse_json_strict(std::string_view text);
 
 // The JSON type name used in "invalid type" messages ("a string", "a boolean", ...).
@@ -68,7 +69,8 @@ T decode(const Json& value) {
     if (value.is_number_integer()) {
       auto n = value.template get<std::int64_t>();
       if (n < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-          (n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
+          (n > 0 &&
+           static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
         throw DecodeError("invalid value: integer `" + std::to_string(n) + "`, expected " + expected);
       }
       return static_cast<T>(n);

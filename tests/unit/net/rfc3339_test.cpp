@@ -10,8 +10,8 @@ namespace veltane::net {
 namespace {
 
 std::chrono::sys_seconds utc(int y, unsigned mo, unsigned d, int h, int mi, int s) {
-  return date::sys_days{date::year{y} / mo / d} + std::chrono::hours{h} + std::chrono::minutes{mi} +
-         std::chrono::seconds{s};
+  return date::sys_days{date::year{y} / date::month{mo} / date::day{d}} + std::chrono::hours{h} +
+         std::chrono::minutes{mi} + std::chrono::seconds{s};
 }
 
 TEST(Rfc3339, AcceptedTextsAreHeldInUtc) {
