@@ -422,7 +422,8 @@ public final class ServerLauncher {
         return hex.toString();
     }
 
-    private static byte[] readAll(InputStream in) throws IOException {
+    /** Reads a stream to its end; shared with the Windows argument query. */
+    static byte[] readAll(InputStream in) throws IOException {
         ByteArrayOutputStream out = new ByteArrayOutputStream();
         byte[] buffer = new byte[4096];
         int n;

@@ -1,6 +1,5 @@
 package net.veltanemc.server_launcher;
 
-import java.io.ByteArrayOutputStream;
 import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
@@ -28,7 +27,7 @@ final class WindowsProcessArguments {
             process.getOutputStream().close();
             String output;
             try (InputStream in = process.getInputStream()) {
-                output = new String(readAll(in), StandardCharsets.UTF_8);
+                output = new String(ServerLauncher.readAll(in), StandardCharsets.UTF_8);
             }
             int status = process.waitFor();
             if (status != 0) {
@@ -73,15 +72,5 @@ final class WindowsProcessArguments {
             }
         }
         return arguments;
-    }
-
-    private static byte[] readAll(InputStream in) throws IOException {
-        ByteArrayOutputStream out = new ByteArrayOutputStream();
-        byte[] buffer = new byte[4096];
-        int n;
-        while ((n = in.read(buffer)) > 0) {
-            out.write(buffer, 0, n);
-        }
-        return out.toByteArray();
     }
 }
