@@ -6,9 +6,13 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 jobs=$(nproc)
 
+# ccache, when a developer has it, makes rebuilds across branches and worktrees cheap.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
 configure() {  # dir, extra cmake args...
   local dir=$1; shift
-  [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DVELTANE_WERROR=ON "$@"
+  [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DVELTANE_WERROR=ON "${launcher[@]}" "$@"
 }
 
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
