@@ -9,8 +9,8 @@
 
 #include "errors.hpp"
 #include "net/redact.hpp"
+#include "runtime/interrupt.hpp"
 #include "settings.hpp"
-#include "ui/interrupt.hpp"
 
 namespace veltane::net {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/interrupt.hpp"
+#include "runtime/interrupt.hpp"
 
 namespace veltane::net {
 

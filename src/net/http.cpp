@@ -3,8 +3,8 @@
 
 #include <limits>
 
-#include "net/text_decoding.hpp"
 #include "net/transfer.hpp"
+#include "text/text_decoding.hpp"
 
 namespace veltane::net {
 namespace {

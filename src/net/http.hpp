@@ -6,7 +6,7 @@
 #include <string>
 
 #include "errors.hpp"
-#include "net/json_record.hpp"
+#include "text/json_record.hpp"
 
 namespace veltane::net {
 

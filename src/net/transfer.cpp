@@ -8,7 +8,7 @@
 #include "errors.hpp"
 #include "net/client.hpp"
 #include "net/redact.hpp"
-#include "ui/interrupt.hpp"
+#include "runtime/interrupt.hpp"
 
 namespace veltane::net {
 namespace {

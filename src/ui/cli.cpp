@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "install/driver.hpp"
+#include "runtime/background_tasks.hpp"
+#include "runtime/interrupt.hpp"
+#include "runtime/logging.hpp"
+#include "runtime/progress_channel.hpp"
 #include "settings.hpp"
-#include "ui/background_tasks.hpp"
 #include "ui/command_tree.hpp"
-#include "ui/install.hpp"
-#include "ui/interrupt.hpp"
 #include "ui/listings.hpp"
 #include "ui/locations.hpp"
-#include "ui/logging.hpp"
-#include "ui/progress_channel.hpp"
 #include "ui/progress_display.hpp"
 
 namespace veltane::ui {
@@ -67,15 +67,15 @@ class SenderClosing {
   std::shared_ptr<ProgressChannel> channel_;
 };
 
-InstallationResult install_with_progress(CommandLine command_line) {
+InstallationResult install_with_progress(InstallRequest request) {
   auto channel = std::make_shared<ProgressChannel>();
   InstallationOutcome outcome;
 
   // Joined below, and by the destructor should the display throw.
-  std::jthread task([&outcome, channel, command_line = std::move(command_line)]() mutable {
+  std::jthread task([&outcome, channel, request = std::move(request)]() mutable {
     SenderClosing closing(channel);
     try {
-      outcome.result = do_install(std::move(command_line), ProgressSender(channel));
+      outcome.result = do_install(std::move(request), ProgressSender(channel));
     } catch (const InstallerError& error) {
       outcome.error = error;
     } catch (const interrupt::InterruptedError&) {
@@ -135,7 +135,9 @@ InstallationResult parse(CommandLine command_line) {
   if (command_line.loader_versions) return list_loader_versions(*command_line.loader_versions);
   if (command_line.game_versions) return list_game_versions(*command_line.game_versions);
   interrupt::set_interrupted_text(installation_interrupted);
-  return install_with_progress(std::move(command_line));
+  return install_with_progress(InstallRequest{.client = std::move(command_line.client),
+                                              .mmc = std::move(command_line.mmc),
+                                              .server = std::move(command_line.server)});
 }
 
 void print_completion() {

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "net/meta.hpp"
-#include "ui/selection.hpp"
+#include "install/version_selection.hpp"
+#include "services/meta.hpp"
 
 namespace veltane::ui {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "net/json_record.hpp"
-#include "net/rfc3339.hpp"
+#include "text/json_record.hpp"
+#include "text/rfc3339.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using veltane::fuzz::check;

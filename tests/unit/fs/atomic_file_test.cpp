@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "actions/writer.hpp"
+#include "archive/writer.hpp"
 #include "errors.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_bytes.hpp"

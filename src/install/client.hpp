@@ -1,0 +1,14 @@
+// Client installation for the official launcher: two version entries, the Wendle agent, the profile.
+#pragma once
+
+#include <filesystem>
+
+#include "install/install_selection.hpp"
+#include "runtime/progress_channel.hpp"
+
+namespace veltane::actions::client {
+
+void install(const InstallSelection& selection, const std::filesystem::path& destination,
+             bool update_profiles, const ui::ProgressSender& progress);
+
+}  // namespace veltane::actions::client

@@ -1,0 +1,70 @@
+// Installation driver: the mode, the shared selection, each mode's options, one installer.
+#include "install/driver.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "install/client.hpp"
+#include "install/install_selection.hpp"
+#include "install/instance.hpp"
+#include "install/java_arguments.hpp"
+#include "install/server.hpp"
+#include "install/version_selection.hpp"
+#include "services/meta.hpp"
+
+namespace veltane::ui {
+
+namespace {
+
+actions::InstallSelection resolve_selection(const InstallOptions& options, net::Side side) {
+  ResolvedMinecraftVersion resolved = get_minecraft_version(options, side);
+  const net::LoaderType loader_type = get_loader_type(options.loader_type);
+  const auto loader_versions = net::meta::fetch_loader_versions(resolved.information.generation);
+  net::meta::LoaderVersion loader_version =
+      get_loader_version(options.loader_version, loader_versions.at(loader_type));
+  return actions::InstallSelection{
+      .game_version = std::move(resolved.game_version),
+      .intermediary_version = std::move(resolved.intermediary_version),
+      .loader_version = std::move(loader_version),
+      .loader_type = loader_type,
+      .generation = resolved.information.generation,
+      .include_wendle = !options.exclude_wendle,
+  };
+}
+
+InstallationResult install_client(const ClientCommand& command, const ProgressSender& progress) {
+  const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Client);
+  actions::client::install(selection, command.dir, command.generate_profile, progress);
+  return InstallationResult::Installed;
+}
+
+InstallationResult install_server(const ServerCommand& command, const ProgressSender& progress) {
+  const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Server);
+  if (command.run) {
+    std::optional<std::vector<std::string>> java_args;
+    if (command.run->args) java_args = split_java_arguments(*command.run->args);
+    return actions::server::install_and_run(selection, command.dir, command.run->java, java_args, progress);
+  }
+  actions::server::install(selection, command.dir, command.download_minecraft, progress);
+  return InstallationResult::Installed;
+}
+
+InstallationResult install_mmc(const MmcCommand& command, const ProgressSender& progress) {
+  const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Client);
+  actions::prism_pack::install(selection, command.dir, command.copy_profile_path, command.generate_zip,
+                               progress);
+  return InstallationResult::Installed;
+}
+
+}  // namespace
+
+InstallationResult do_install(InstallRequest request, ProgressSender progress) {
+  if (request.client) return install_client(*request.client, progress);
+  if (request.server) return install_server(*request.server, progress);
+  if (request.mmc) return install_mmc(*request.mmc, progress);
+  return InstallationResult::NothingInstalled;
+}
+
+}  // namespace veltane::ui

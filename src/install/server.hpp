@@ -1,0 +1,40 @@
+// Dedicated server installation and start.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "install/install_selection.hpp"
+#include "install/installation_result.hpp"
+#include "runtime/progress_channel.hpp"
+
+namespace veltane::actions::server {
+
+// Prepares the server directory: libraries, Wendle (when included), the launch archive and, when asked,
+// the game's server jar. `server_dir` is the directory as entered.
+void install_path(const InstallSelection& selection, const std::filesystem::path& server_dir,
+                  bool download_server, const ui::ProgressSender& progress);
+
+// install_path, then the closing report.
+void install(const InstallSelection& selection, const std::filesystem::path& server_dir, bool download_server,
+             const ui::ProgressSender& progress);
+
+// Installs when the directory holds no launch archive for this game version, then starts the server.
+// The wait for the server runs as a background task (ui/background_tasks.hpp) that the process joins.
+ui::InstallationResult install_and_run(const InstallSelection& selection,
+                                       const std::filesystem::path& server_dir,
+                                       const std::optional<std::filesystem::path>& java,
+                                       const std::optional<std::vector<std::string>>& java_args,
+                                       const ui::ProgressSender& progress);
+
+// A library's download address: its repository URL and its Maven path joined by exactly one "/" (the
+// intermediary library renamed by the metadata edit carries a URL without the trailing "/").
+std::string library_url(std::string_view url, std::string_view relative_path);
+
+// The Wendle version becomes part of a file name below "libraries": ".." or a separator is refused.
+void check_wendle_version(std::string_view version);
+
+}  // namespace veltane::actions::server
