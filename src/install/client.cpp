@@ -59,7 +59,7 @@ std::string compact(const Json& document) {
 }  // namespace
 
 void install(const InstallSelection& selection, const fs::path& destination, bool update_profiles,
-             const ui::ProgressSender& progress) {
+             const runtime::ProgressSender& progress) {
   if (!directory_exists(destination)) {
     throw InstallerError(
         locales::translate("client.error.directory_does_not_exist", {{"dir", path_text(destination)}}));

@@ -9,6 +9,6 @@
 namespace veltane::actions::client {
 
 void install(const InstallSelection& selection, const std::filesystem::path& destination,
-             bool update_profiles, const ui::ProgressSender& progress);
+             bool update_profiles, const runtime::ProgressSender& progress);
 
 }  // namespace veltane::actions::client

@@ -34,13 +34,13 @@ actions::InstallSelection resolve_selection(const InstallOptions& options, net::
   };
 }
 
-InstallationResult install_client(const ClientCommand& command, const ProgressSender& progress) {
+InstallationResult install_client(const ClientCommand& command, const runtime::ProgressSender& progress) {
   const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Client);
   actions::client::install(selection, command.dir, command.generate_profile, progress);
   return InstallationResult::Installed;
 }
 
-InstallationResult install_server(const ServerCommand& command, const ProgressSender& progress) {
+InstallationResult install_server(const ServerCommand& command, const runtime::ProgressSender& progress) {
   const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Server);
   if (command.run) {
     std::optional<std::vector<std::string>> java_args;
@@ -51,7 +51,7 @@ InstallationResult install_server(const ServerCommand& command, const ProgressSe
   return InstallationResult::Installed;
 }
 
-InstallationResult install_mmc(const MmcCommand& command, const ProgressSender& progress) {
+InstallationResult install_mmc(const MmcCommand& command, const runtime::ProgressSender& progress) {
   const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Client);
   actions::prism_pack::install(selection, command.dir, command.copy_profile_path, command.generate_zip,
                                progress);
@@ -60,7 +60,7 @@ InstallationResult install_mmc(const MmcCommand& command, const ProgressSender& 
 
 }  // namespace
 
-InstallationResult do_install(InstallRequest request, ProgressSender progress) {
+InstallationResult do_install(InstallRequest request, runtime::ProgressSender progress) {
   if (request.client) return install_client(*request.client, progress);
   if (request.server) return install_server(*request.server, progress);
   if (request.mmc) return install_mmc(*request.mmc, progress);

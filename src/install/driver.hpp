@@ -8,6 +8,6 @@
 namespace veltane::ui {
 
 // Runs on the installation thread; throws InstallerError on failure.
-InstallationResult do_install(InstallRequest request, ProgressSender progress);
+InstallationResult do_install(InstallRequest request, runtime::ProgressSender progress);
 
 }  // namespace veltane::ui

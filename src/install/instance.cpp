@@ -117,7 +117,7 @@ std::string get_mmc_launch_json(const net::manifest::MinecraftVersion& game_vers
 }
 
 void install(const InstallSelection& selection, const fs::path& output_dir, bool copy_profile_path,
-             bool generate_zip, const ui::ProgressSender& progress) {
+             bool generate_zip, const runtime::ProgressSender& progress) {
   const std::string& game_id = selection.game_version.id;
   const std::string loader_display(net::display_name(selection.loader_type));
   progress.send(0.1F, locales::translate("mmc.info.starting_installation",

@@ -9,6 +9,6 @@
 namespace veltane::actions::prism_pack {
 
 void install(const InstallSelection& selection, const std::filesystem::path& output_dir,
-             bool copy_profile_path, bool generate_zip, const ui::ProgressSender& progress);
+             bool copy_profile_path, bool generate_zip, const runtime::ProgressSender& progress);
 
 }  // namespace veltane::actions::prism_pack

@@ -137,7 +137,7 @@ void check_wendle_version(std::string_view version) {
 }
 
 void install_path(const InstallSelection& selection, const fs::path& entered_dir, bool download_server,
-                  const ui::ProgressSender& progress) {
+                  const runtime::ProgressSender& progress) {
   const net::LoaderType type = selection.loader_type;
 
   filesystem_call([&] {
@@ -239,7 +239,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
 }
 
 void install(const InstallSelection& selection, const fs::path& server_dir, bool download_server,
-             const ui::ProgressSender& progress) {
+             const runtime::ProgressSender& progress) {
   install_path(selection, server_dir, download_server, progress);
   progress.send(1.0F, translate("server.info.installed", installation_arguments(selection, server_dir)));
 }
@@ -305,7 +305,7 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
 
 void wait_for_server(pid_t pid) {
   // Ctrl-C and SIGTERM now stop the server, which the installer outlives.
-  ui::interrupt::ForwardToChild forwarding(pid);
+  runtime::interrupt::ForwardToChild forwarding(pid);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   int status = 0;
   // Any other failure means there is no child left to wait for; the installer may end.
@@ -318,7 +318,7 @@ void wait_for_server(pid_t pid) {
 ui::InstallationResult install_and_run(const InstallSelection& selection, const fs::path& server_dir,
                                        const std::optional<fs::path>& java,
                                        const std::optional<std::vector<std::string>>& java_args,
-                                       const ui::ProgressSender& progress) {
+                                       const runtime::ProgressSender& progress) {
   const fs::path launch_archive = launch_archive_path(server_dir, selection.loader_type);
   progress.send(0.0F, "Checking for present server installation...");
   const bool present = installation_present(launch_archive, selection.game_version.id);
@@ -337,7 +337,7 @@ ui::InstallationResult install_and_run(const InstallSelection& selection, const 
   arguments.insert(arguments.end(), {"-jar", resolved_archive.string(), "nogui"});
 
   const pid_t pid = spawn(program, arguments, server_dir);
-  ui::spawn_background_task([pid] { wait_for_server(pid); });
+  runtime::spawn_background_task([pid] { wait_for_server(pid); });
   return present ? ui::InstallationResult::NothingInstalled : ui::InstallationResult::Installed;
 }
 

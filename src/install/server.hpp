@@ -16,11 +16,11 @@ namespace veltane::actions::server {
 // Prepares the server directory: libraries, Wendle (when included), the launch archive and, when asked,
 // the game's server jar. `server_dir` is the directory as entered.
 void install_path(const InstallSelection& selection, const std::filesystem::path& server_dir,
-                  bool download_server, const ui::ProgressSender& progress);
+                  bool download_server, const runtime::ProgressSender& progress);
 
 // install_path, then the closing report.
 void install(const InstallSelection& selection, const std::filesystem::path& server_dir, bool download_server,
-             const ui::ProgressSender& progress);
+             const runtime::ProgressSender& progress);
 
 // Installs when the directory holds no launch archive for this game version, then starts the server.
 // The wait for the server runs as a background task (ui/background_tasks.hpp) that the process joins.
@@ -28,7 +28,7 @@ ui::InstallationResult install_and_run(const InstallSelection& selection,
                                        const std::filesystem::path& server_dir,
                                        const std::optional<std::filesystem::path>& java,
                                        const std::optional<std::vector<std::string>>& java_args,
-                                       const ui::ProgressSender& progress);
+                                       const runtime::ProgressSender& progress);
 
 // A library's download address: its repository URL and its Maven path joined by exactly one "/" (the
 // intermediary library renamed by the metadata edit carries a URL without the trailing "/").

@@ -12,7 +12,7 @@
 #include "launcher_files/profile_name.hpp"
 #include "locales/catalogue.hpp"
 #include "text/json_record.hpp"
-#include "text/rfc3339_time.hpp"
+#include "text/rfc3339.hpp"
 #include "text/utf8.hpp"
 
 namespace veltane::actions::client {
@@ -50,8 +50,8 @@ Json new_profile(const std::string& name, const std::string& profile_id) {
   Json profile = Json::object();
   profile["name"] = name;
   profile["type"] = "custom";
-  profile["created"] = rfc3339_now();
-  profile["lastUsed"] = rfc3339_now();
+  profile["created"] = text::rfc3339_now();
+  profile["lastUsed"] = text::rfc3339_now();
   profile["icon"] = get_icon_string();
   profile["lastVersionId"] = profile_id;
   return profile;

@@ -35,7 +35,7 @@ class Transfer {
   void perform();
   // Turns libcurl's result into success or an InstallerError in the HTTP diagnostic form: transport
   // failures, a status outside 2xx (naming status and URL), or the sink's own exception. After SIGINT or
-  // SIGTERM it throws ui::interrupt::InterruptedError instead.
+  // SIGTERM it throws runtime::interrupt::InterruptedError instead.
   void complete(CURLcode result);
 
   // After completion: the final status (after redirects) and the Content-Type header, if any.

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-namespace veltane::ui {
+namespace veltane::runtime {
 namespace {
 
 std::mutex tasks_mutex;
@@ -27,4 +27,4 @@ void join_background_tasks() {
   for (auto& task : running) task.join();
 }
 
-}  // namespace veltane::ui
+}  // namespace veltane::runtime

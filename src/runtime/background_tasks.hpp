@@ -3,10 +3,10 @@
 
 #include <functional>
 
-namespace veltane::ui {
+namespace veltane::runtime {
 
 void spawn_background_task(std::function<void()> task);
 // Blocks until every background task has ended.
 void join_background_tasks();
 
-}  // namespace veltane::ui
+}  // namespace veltane::runtime

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace veltane::ui::interrupt {
+namespace veltane::runtime::interrupt {
 namespace {
 
 // Lock-free atomics only: the handler reads and writes them.
@@ -173,4 +173,4 @@ ForwardToChild::~ForwardToChild() {
   forward_target.store(0);
 }
 
-}  // namespace veltane::ui::interrupt
+}  // namespace veltane::runtime::interrupt

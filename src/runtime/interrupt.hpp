@@ -18,7 +18,7 @@
 
 #include <functional>
 
-namespace veltane::ui::interrupt {
+namespace veltane::runtime::interrupt {
 
 // Deliberately neither an InstallerError nor a std::exception: handlers for failures must not turn it
 // into an error line, and catch-alls that convert failures pass it by.
@@ -75,4 +75,4 @@ class ForwardToChild {
   ForwardToChild& operator=(const ForwardToChild&) = delete;
 };
 
-}  // namespace veltane::ui::interrupt
+}  // namespace veltane::runtime::interrupt

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string_view>
 
-namespace veltane::ui {
+namespace veltane::runtime {
 namespace {
 
 constexpr const char* default_filter = "veltane_installer=info";
@@ -46,4 +46,4 @@ std::shared_ptr<spdlog::logger> logger(const std::string& name) {
   return spdlog::stderr_color_mt(name, style.load());
 }
 
-}  // namespace veltane::ui
+}  // namespace veltane::runtime

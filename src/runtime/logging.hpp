@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace veltane::ui {
+namespace veltane::runtime {
 
 // VELTANE_LOG is a spdlog level list ("veltane_installer=info", "veltane_installer::http=debug", "debug");
 // loggers not named in it are off, unless it gives a bare level for all. VELTANE_LOG_STYLE is auto, always
@@ -17,4 +17,4 @@ void init_logging();
 // that it gets its level from the filter, writing to standard error in the configured colour style.
 std::shared_ptr<spdlog::logger> logger(const std::string& name);
 
-}  // namespace veltane::ui
+}  // namespace veltane::runtime

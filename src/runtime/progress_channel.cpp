@@ -1,7 +1,7 @@
 // Mutex and condition-variable queue behind the progress channel.
 #include "runtime/progress_channel.hpp"
 
-namespace veltane::ui {
+namespace veltane::runtime {
 
 void ProgressChannel::send(ProgressMessage message) {
   {
@@ -49,4 +49,4 @@ bool ProgressChannel::closed_and_empty() const {
   return sender_closed_ && queue_.empty();
 }
 
-}  // namespace veltane::ui
+}  // namespace veltane::runtime

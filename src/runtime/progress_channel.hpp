@@ -11,7 +11,7 @@
 
 #include "runtime/interrupt.hpp"
 
-namespace veltane::ui {
+namespace veltane::runtime {
 
 struct ProgressMessage {
   float fraction = 0.0F;  // 0.0 .. 1.0
@@ -60,4 +60,4 @@ class ProgressSender {
   std::shared_ptr<ProgressChannel> channel_;
 };
 
-}  // namespace veltane::ui
+}  // namespace veltane::runtime

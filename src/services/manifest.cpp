@@ -60,7 +60,7 @@ MinecraftVersion MinecraftVersion::from_json(const Json& object) {
   version.id = required<std::string>(object, "id");
   version.type = required<std::string>(object, "type");
   version.url = required<std::string>(object, "url");
-  version.release_time = parse_rfc3339(required<std::string>(object, "releaseTime"));
+  version.release_time = text::parse_rfc3339(required<std::string>(object, "releaseTime"));
   version.details = required<std::string>(object, "details");
   return version;
 }

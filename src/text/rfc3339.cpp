@@ -1,17 +1,22 @@
 // RFC 3339 reading on top of the date library, whose own parser is lenient about widths, offsets and
-// trailing text: the shape is checked here first, the calendar and clock ranges by the library.
+// trailing text: the shape is checked here first, the calendar and clock ranges by the library. Writing
+// is always UTC with "Z".
 #include "text/rfc3339.hpp"
 
 #include <date/date.h>
+#include <fmt/format.h>
 
 #include <sstream>
 #include <string>
 
 #include "text/json_record.hpp"
 
-namespace veltane::net {
+namespace veltane::text {
 
 namespace {
+
+using net::DecodeError;
+using net::Json;
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -81,4 +86,31 @@ std::chrono::sys_seconds parse_rfc3339(std::string_view text) {
   return instant;
 }
 
-}  // namespace veltane::net
+std::string format_rfc3339_utc(std::chrono::sys_time<std::chrono::nanoseconds> time) {
+  using namespace std::chrono;
+  const auto day = floor<days>(time);
+  const year_month_day date{day};
+  const hh_mm_ss clock{time - day};
+  std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(date.year()),
+                                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                                 clock.hours().count(), clock.minutes().count(), clock.seconds().count());
+  const auto nanos = clock.subseconds().count();
+  if (nanos == 0) {
+    // whole seconds carry no fraction
+  } else if (nanos % 1'000'000 == 0) {
+    text += fmt::format(".{:03}", nanos / 1'000'000);
+  } else if (nanos % 1'000 == 0) {
+    text += fmt::format(".{:06}", nanos / 1'000);
+  } else {
+    text += fmt::format(".{:09}", nanos);
+  }
+  text += 'Z';
+  return text;
+}
+
+std::string rfc3339_now() {
+  return format_rfc3339_utc(
+      std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
+}
+
+}  // namespace veltane::text

@@ -28,6 +28,10 @@
 #include "ui/progress_display.hpp"
 
 namespace veltane::ui {
+
+namespace interrupt = runtime::interrupt;
+using runtime::ProgressChannel;
+using runtime::ProgressSender;
 namespace {
 
 constexpr auto redraw_tick = std::chrono::milliseconds(100);
@@ -180,7 +184,7 @@ int main_entry(int argc, char** argv) {
   int status = 0;
   try {
     interrupt::install_handlers();
-    init_logging();
+    runtime::init_logging();
     status = run(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   } catch (const interrupt::InterruptedError&) {
     status = report_interruption();
@@ -194,7 +198,7 @@ int main_entry(int argc, char** argv) {
     status = abnormal_end_status;
   }
   // A started server keeps the installer alive until it ends.
-  join_background_tasks();
+  runtime::join_background_tasks();
   return status;
 }
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = veltane::fuzz::as_text(data, size);
   std::chrono::sys_seconds instant;
   try {
-    instant = veltane::net::parse_rfc3339(text);
+    instant = veltane::text::parse_rfc3339(text);
   } catch (const veltane::net::DecodeError&) {
     return 0;
   }

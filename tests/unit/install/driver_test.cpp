@@ -10,8 +10,9 @@ namespace veltane::ui {
 namespace {
 
 TEST(DoInstall, WithoutAnInstallSubcommandNothingIsInstalledOrReported) {
-  auto channel = std::make_shared<ProgressChannel>();
-  EXPECT_EQ(do_install(InstallRequest{}, ProgressSender(channel)), InstallationResult::NothingInstalled);
+  auto channel = std::make_shared<runtime::ProgressChannel>();
+  EXPECT_EQ(do_install(InstallRequest{}, runtime::ProgressSender(channel)),
+            InstallationResult::NothingInstalled);
   channel->close();
   EXPECT_EQ(channel->receive_for(std::chrono::milliseconds(0)), std::nullopt);
 }

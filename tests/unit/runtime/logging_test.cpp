@@ -8,7 +8,7 @@
 
 #include "runtime/logging.hpp"
 
-namespace veltane::ui {
+namespace veltane::runtime {
 namespace {
 
 // Sets VELTANE_LOG (or unsets it for nullptr) for one test and restores it afterwards.
@@ -65,4 +65,4 @@ TEST(Logging, FilterReachesLoggersCreatedLater) {
 }
 
 }  // namespace
-}  // namespace veltane::ui
+}  // namespace veltane::runtime

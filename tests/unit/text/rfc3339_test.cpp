@@ -1,12 +1,14 @@
-// RFC 3339 reading: what the manifests carry, and what the grammar rejects.
+// RFC 3339: what the manifests carry, what the grammar rejects, and time stamps written and read back.
 #include <gtest/gtest.h>
 
 #include <date/date.h>
 
+#include <regex>
+
 #include "text/json_record.hpp"
 #include "text/rfc3339.hpp"
 
-namespace veltane::net {
+namespace veltane::text {
 namespace {
 
 std::chrono::sys_seconds utc(int y, unsigned mo, unsigned d, int h, int mi, int s) {
@@ -63,9 +65,43 @@ TEST(Rfc3339, RejectedTexts) {
       " 2015-12-03T09:24:39Z",
   };
   for (const char* text : cases) {
-    EXPECT_THROW(parse_rfc3339(text), DecodeError) << text;
+    EXPECT_THROW(parse_rfc3339(text), net::DecodeError) << text;
   }
 }
 
+// Written in UTC with the shortest exact fraction; read back, the fraction is dropped.
+TEST(Rfc3339, TimeStampsRoundTrip) {
+  using namespace std::chrono;
+  struct Case {
+    sys_time<nanoseconds> time;
+    std::string text;
+  };
+  const auto base = sys_days{2023y / April / 28} + 13h + 18min + 37s;
+  const Case cases[] = {
+      {base, "2023-04-28T13:18:37Z"},
+      {base + 253ms, "2023-04-28T13:18:37.253Z"},
+      {base + 100ms, "2023-04-28T13:18:37.100Z"},
+      {base + 1ms, "2023-04-28T13:18:37.001Z"},
+      {base + 253400us, "2023-04-28T13:18:37.253400Z"},
+      {base + 1us, "2023-04-28T13:18:37.000001Z"},
+      {base + 253400001ns, "2023-04-28T13:18:37.253400001Z"},
+      {base + 1ns, "2023-04-28T13:18:37.000000001Z"},
+      {sys_days{1970y / January / 1}, "1970-01-01T00:00:00Z"},
+      {sys_days{2024y / February / 29} + 23h + 59min + 59s + 999999999ns, "2024-02-29T23:59:59.999999999Z"},
+      {sys_days{1969y / December / 31} + 23h + 59min + 59s + 500ms, "1969-12-31T23:59:59.500Z"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_rfc3339_utc(c.time), c.text);
+    EXPECT_EQ(parse_rfc3339(c.text), floor<seconds>(c.time)) << c.text;
+  }
+}
+
+TEST(Rfc3339, NowHasTheWrittenShapeAndReadsBack) {
+  const std::regex shape(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{3}|\.\d{6}|\.\d{9})?Z)");
+  const std::string now = rfc3339_now();
+  EXPECT_TRUE(std::regex_match(now, shape)) << now;
+  EXPECT_NO_THROW(parse_rfc3339(now)) << now;
+}
+
 }  // namespace
-}  // namespace veltane::net
+}  // namespace veltane::text
