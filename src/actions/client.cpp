@@ -48,6 +48,14 @@ bool directory_exists(const fs::path& path) {
   return !error && fs::exists(status);
 }
 
+// The process never changes its working directory, so this is the one it started in.
+fs::path working_directory() {
+  std::error_code error;
+  fs::path current = fs::current_path(error);
+  if (error) throw InstallerError::from_os(error);
+  return current;
+}
+
 std::string compact(const Json& document) {
   try {
     return document.dump();
@@ -90,8 +98,11 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   const fs::path versions = destination / "versions";
   const fs::path wendle_jar = versions / profile_id / "wendle.jar";
   std::string wendle_bytes;
-  if (selection.include_wendle)
+  std::string agent;
+  if (selection.include_wendle) {
     wendle_bytes = net::maven::get_latest_release_file(net::maven::wendle_artifact);
+    agent = agent_argument(wendle_jar, working_directory());
+  }
 
   remove_entry(versions / vanilla_name);
   remove_entry(versions / profile_id);
@@ -102,7 +113,7 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   writer.create_dir(profile_id);
   if (selection.include_wendle) {
     writer.write_file(profile_id + "/wendle.jar", wendle_bytes);
-    add_agent_argument(loader_json, "-javaagent:" + path_text(wendle_jar));
+    add_agent_argument(loader_json, agent);
   }
   writer.write_file(vanilla_name + "/" + vanilla_name + ".json", vanilla_json);
   writer.write_file(profile_id + "/" + profile_id + ".json", compact(loader_json));

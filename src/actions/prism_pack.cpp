@@ -89,7 +89,7 @@ std::string wendle_patch(const std::string& wendle_version) {
   patch["uid"] = "net.veltanemc.wendle";
   patch["version"] = wendle_version;
   patch["+agents"] = Json::array({Json::object(
-      {{"name", "net.veltanemc:wendle:" + wendle_version}, {"url", settings::maven_release_url() + "/"}})});
+      {{"name", "net.veltanemc:wendle:" + wendle_version}, {"url", settings::maven_release_library_url()}})});
   return dump(patch);
 }
 
@@ -152,8 +152,8 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
       .lwjgl_major_ver = lwjgl.major,
       .lwjgl_uid = lwjgl.uid,
   });
-  const std::string intermediary_text = intermediary_patch(game_id, selection.intermediary_version.version,
-                                                           maven_prefix, settings::maven_release_url());
+  const std::string intermediary_text = intermediary_patch(
+      game_id, selection.intermediary_version.version, maven_prefix, settings::maven_release_library_url());
   const auto loader_launch_json =
       net::meta::fetch_launch_json(selection.intermediary_version.version, selection.loader_type,
                                    selection.loader_version.version, selection.generation, net::Side::Client)

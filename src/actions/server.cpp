@@ -164,6 +164,9 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   static const std::regex fabric_loader_pattern(R"(net\.fabricmc:fabric-loader:.*)");
   const fs::path libraries_dir = canonical_dir / "libraries";
   std::optional<std::string> loader_library;
+  // The class path follows the server JSON's order, then Wendle: it decides which of two classes of the
+  // same name wins, and the same inputs give the same archive, whatever order the downloads finish in.
+  std::vector<fs::path> class_path;
   // Cancels whatever is still running when this function leaves early.
   net::ParallelDownloads downloads;
   for (const Json& library : *libraries) {
@@ -174,7 +177,8 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     if (std::regex_search(*name, fabric_loader_pattern)) loader_library = *name;
     try {
       const std::string relative = split_artifact(*name);
-      downloads.start(library_url(*url, relative), libraries_dir / relative);
+      class_path.push_back(libraries_dir / relative);
+      downloads.start(library_url(*url, relative), class_path.back());
     } catch (...) {
       // Like a download that failed at once: it ends the installation when results are taken.
       downloads.fail(std::current_exception());
@@ -187,10 +191,12 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     const auto version = decode_maven_version(version_url, downloads.fetch(version_url));
     check_wendle_version(version.version);
     wendle_jar = libraries_dir / ("net/veltanemc/wendle/wendle-" + version.version + ".jar");
+    class_path.push_back(*wendle_jar);
     downloads.start(net::maven::latest_file_url(net::maven::wendle_artifact), *wendle_jar);
     ++library_count;
   }
 
+  // In completion order, for the progress lines only.
   std::vector<fs::path> downloaded;
   while (downloads.pending() > 0) {
     fs::path written;
@@ -223,7 +229,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   write_launch_archive(LaunchArchiveInputs{.loader_type = type,
                                            .game_version = selection.game_version.id,
                                            .server_dir = canonical_dir,
-                                           .class_path = downloaded,
+                                           .class_path = class_path,
                                            .wendle_jar = wendle_jar,
                                            .launch_main_class = classes.launch_main_class,
                                            .loader_main_class = classes.loader_main_class,
@@ -303,14 +309,20 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
   return pid;
 }
 
-void wait_for_server(pid_t pid) {
+// The server's exit status, or 128 + N when signal N ended it (as shells report it), so that service
+// managers and scripts see a crashed server as one. Nothing when it cannot be waited for.
+std::optional<int> wait_for_server(pid_t pid) {
   // Ctrl-C and SIGTERM now stop the server, which the installer outlives.
   ui::interrupt::ForwardToChild forwarding(pid);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   int status = 0;
-  // Any other failure means there is no child left to wait for; the installer may end.
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(pid, &status, 0) < 0) {
+    // Any other failure means there is no child left to wait for; the installer may end.
+    if (errno != EINTR) return std::nullopt;
   }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -337,7 +349,7 @@ ui::InstallationResult install_and_run(const InstallSelection& selection, const 
   arguments.insert(arguments.end(), {"-jar", resolved_archive.string(), "nogui"});
 
   const pid_t pid = spawn(program, arguments, server_dir);
-  ui::spawn_background_task([pid] { wait_for_server(pid); });
+  ui::spawn_background_task([pid] { return wait_for_server(pid); });
   return present ? ui::InstallationResult::NothingInstalled : ui::InstallationResult::Installed;
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "errors.hpp"
+#include "ui/interrupt.hpp"
 
 namespace veltane::fs {
 
@@ -39,13 +40,18 @@ AtomicFile::AtomicFile(std::filesystem::path target, TargetPermissions permissio
   for (int attempt = 0; attempt < creation_attempts; ++attempt) {
     auto candidate = folder / fmt::format(".{}.{:016x}.tmp", target_.filename().string(),
                                           static_cast<std::uint64_t>(generator()));
+    // Registered before it exists, so that a forced end removes it whatever happens next.
+    ui::interrupt::TemporaryFilesLock temporary_files;
+    temporary_files.add(candidate);
     FileDescriptor file(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    const int error = errno;
     if (file.is_open()) {
       temp_path_ = std::move(candidate);
       file_ = std::move(file);
       return;
     }
-    if (errno != EEXIST) throw InstallerError::from_errno(errno);
+    temporary_files.remove(candidate);
+    if (error != EEXIST) throw InstallerError::from_errno(error);
   }
   throw InstallerError::from_errno(EEXIST);
 }
@@ -64,7 +70,9 @@ AtomicFile::~AtomicFile() {
   } catch (const InstallerError&) {
     // The file is being thrown away; a failed close changes nothing.
   }
+  ui::interrupt::TemporaryFilesLock temporary_files;
   ::unlink(temp_path_.c_str());
+  temporary_files.remove(temp_path_);
 }
 
 void AtomicFile::write(std::string_view data) {
@@ -85,7 +93,11 @@ void AtomicFile::commit() {
   // fsync reaches the content that another descriptor (a ZIP writer's) wrote to the same file.
   if (::fsync(file_.get()) != 0) throw InstallerError::from_errno(errno);
   file_.close();
-  if (::rename(temp_path_.c_str(), target_.c_str()) != 0) throw InstallerError::from_errno(errno);
+  {
+    ui::interrupt::TemporaryFilesLock temporary_files;
+    if (::rename(temp_path_.c_str(), target_.c_str()) != 0) throw InstallerError::from_errno(errno);
+    temporary_files.remove(temp_path_);
+  }
   pending_ = false;
   sync_folder(folder_of(target_));
 }

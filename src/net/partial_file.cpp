@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "ui/interrupt.hpp"
 
 namespace veltane::net {
 namespace {
@@ -48,21 +49,34 @@ PartialFile::PartialFile(std::filesystem::path destination) : destination_(std::
   std::string pattern = (folder / ("." + name + ".XXXXXX.part")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
+  const mode_t mode = 0666 & ~current_umask();
+  ui::interrupt::TemporaryFilesLock temporary_files;
   fd_ = ::mkstemps(buffer.data(), 5);
   if (fd_ < 0) throw InstallerError::from_errno(errno);
   temporary_ = buffer.data();
+  try {
+    temporary_files.add(temporary_);
+  } catch (...) {
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+    throw;
+  }
   // mkstemps creates 0600; a downloaded file gets the permissions an ordinary new file would.
-  if (::fchmod(fd_, 0666 & ~current_umask()) != 0) {
+  if (::fchmod(fd_, mode) != 0) {
     int error = errno;
     ::close(fd_);
     ::unlink(temporary_.c_str());
+    temporary_files.remove(temporary_);
     throw InstallerError::from_errno(error);
   }
 }
 
 PartialFile::~PartialFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlink(temporary_.c_str());
+  if (committed_) return;
+  ui::interrupt::TemporaryFilesLock temporary_files;
+  ::unlink(temporary_.c_str());
+  temporary_files.remove(temporary_);
 }
 
 void PartialFile::write(std::string_view bytes) {
@@ -80,7 +94,9 @@ void PartialFile::commit() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw InstallerError::from_errno(errno);
+  ui::interrupt::TemporaryFilesLock temporary_files;
   if (::rename(temporary_.c_str(), destination_.c_str()) != 0) throw InstallerError::from_errno(errno);
+  temporary_files.remove(temporary_);
   committed_ = true;
 }
 

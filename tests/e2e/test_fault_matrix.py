@@ -3,7 +3,7 @@ produce; then a read-only target, a full disk, and path names with spaces and no
 
 A mode's requests come from one successful run (the emulator's request log), grouped into kinds. A cell
 injects one fault into the first request of one kind and checks what must hold after any failed run:
-one error line and nothing else on standard output, exit status 0, no temporary file anywhere below the
+one error line and nothing else on standard output, exit status 1, no temporary file anywhere below the
 run's folders, and the user's files byte for byte as they were, unless the mode replaces them before the
 point of failure.
 
@@ -298,7 +298,7 @@ def leftovers(before: dict, after: dict) -> list:
 
 
 def check_failed(mode: Mode, result: Result, root: Path, before: dict, point: str) -> None:
-    assert result.returncode == 0, result
+    assert result.returncode == 1, result
     assert COMPLETION not in result.stdout, result
     lines = result.stdout.splitlines()
     assert len(lines) == 1 and lines[0].startswith(ERROR_PREFIX), result
