@@ -170,8 +170,9 @@ def test_interrupted_installation_leaves_the_users_files_as_they_were(run_instal
 
 
 # A second signal ends the process without waiting for the installation to unwind, but not before every
-# temporary file is gone. The signals go out once a half-received download sits in a temporary file, so
-# the second one arrives while the first is being handled, however the two interleave.
+# temporary file is gone. The signals go out once a half-received download sits in a temporary file.
+# The kernel may merge a signal into the same one still pending, never into another: the cases with two
+# different signals always deliver a second one, whichever stage of the clean-up it meets.
 @pytest.mark.parametrize("stalled, signals", [
     ("/mirror/fabricmc/net/fabricmc/fabric-loader/*", [signal.SIGINT, signal.SIGINT]),
     ("/mirror/fabricmc/net/fabricmc/fabric-loader/*", [signal.SIGTERM, signal.SIGINT, signal.SIGINT]),
