@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "fs/leftovers.hpp"
 
 namespace veltane::net {
 namespace {
@@ -45,12 +46,18 @@ PartialFile::PartialFile(std::filesystem::path destination) : destination_(std::
   }
   // Long names are shortened so the temporary name stays within the file system's name limit.
   std::string name = destination_.filename().string().substr(0, 200);
+  // The name's form is what a later run's clean-up looks for (fs/leftovers.hpp); the lock tells it that
+  // this file is still being written.
   std::string pattern = (folder / ("." + name + ".XXXXXX.part")).string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  fd_ = ::mkstemps(buffer.data(), 5);
-  if (fd_ < 0) throw InstallerError::from_errno(errno);
-  temporary_ = buffer.data();
+  for (;;) {
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    fd_ = ::mkstemps(buffer.data(), 5);
+    if (fd_ < 0) throw InstallerError::from_errno(errno);
+    temporary_ = buffer.data();
+    if (veltane::fs::lock_new_temporary_file(fd_, temporary_)) break;
+    ::close(fd_);
+  }
   // mkstemps creates 0600; a downloaded file gets the permissions an ordinary new file would.
   if (::fchmod(fd_, 0666 & ~current_umask()) != 0) {
     int error = errno;
