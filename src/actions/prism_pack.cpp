@@ -131,8 +131,9 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
                                           {"destination", path_text(output_dir)}}));
 
   // The game id is the only remote part of the instance name: check it before anything is written. The
-  // generation's digits and ".zip" are counted again below, once the generation is known.
-  veltane::fs::require_plain_file_name(profile_name(0, selection.loader_type, game_id), "instance name");
+  // whole name, with the generation's digits and ".zip", is checked again once the generation is known.
+  veltane::fs::require_plain_file_name(game_id, "game version id",
+                                       profile_name(0, selection.loader_type, "").size());
 
   if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(output_dir); });
