@@ -9,9 +9,10 @@
 #include "actions/agent_argument.hpp"
 #include "actions/launcher_profiles.hpp"
 #include "actions/path_text.hpp"
-#include "actions/version_entry_name.hpp"
 #include "actions/writer.hpp"
 #include "errors.hpp"
+#include "fs/file_name.hpp"
+#include "fs/leftovers.hpp"
 #include "locales/catalogue.hpp"
 #include "net/manifest.hpp"
 #include "net/maven.hpp"
@@ -24,12 +25,18 @@ using net::Json;
 
 namespace {
 
-void require_plain_entry_name(const std::string& name, std::string_view what) {
-  if (!is_plain_path_component(name)) {
-    throw InstallerError(
-        fmt::format("The {} \"{}\" sent by the service is not a plain folder name; nothing was "
-                    "changed below the versions folder.",
-                    what, lossy_utf8(name)));
+constexpr std::string_view json_suffix = ".json";
+
+// Both names become a folder below "versions" and, with ".json", the file in it; the loader entry is
+// deleted recursively first. So each must be one plain name, and they must differ: a loader entry named
+// like the vanilla one would replace it with a document that inherits from itself.
+void check_entry_names(const std::string& vanilla_name, const std::string& profile_id) {
+  veltane::fs::require_plain_file_name(vanilla_name, "game version name", json_suffix.size());
+  veltane::fs::require_plain_file_name(profile_id, "loader profile id", json_suffix.size());
+  if (profile_id == vanilla_name) {
+    throw InstallerError(fmt::format(
+        "The loader profile id \"{}\" from the service is the name of the game's own version entry.",
+        profile_id));
   }
 }
 
@@ -88,8 +95,7 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   auto [profile_id, loader_json] =
       net::meta::fetch_launch_json(selection.intermediary_version.version, selection.loader_type,
                                    selection.loader_version.version, selection.generation, net::Side::Client);
-  require_plain_entry_name(vanilla_name, "game version name");
-  require_plain_entry_name(profile_id, "loader profile id");
+  check_entry_names(vanilla_name, profile_id);
   // The loader entry must start the vanilla entry written below, also when the metadata service knows
   // the game version under another name (such as "1.2.5-client" for 1.2.5).
   loader_json["inheritsFrom"] = vanilla_name;
@@ -115,13 +121,15 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
     writer.write_file(profile_id + "/wendle.jar", wendle_bytes);
     add_agent_argument(loader_json, agent);
   }
-  writer.write_file(vanilla_name + "/" + vanilla_name + ".json", vanilla_json);
-  writer.write_file(profile_id + "/" + profile_id + ".json", compact(loader_json));
+  writer.write_file(vanilla_name + "/" + vanilla_name + std::string(json_suffix), vanilla_json);
+  writer.write_file(profile_id + "/" + profile_id + std::string(json_suffix), compact(loader_json));
 
   if (update_profiles) {
     client::update_profiles(destination, profile_id, selection.game_version, selection.loader_type,
                             generation);
   }
+  // A killed run may have left a temporary profiles file here.
+  veltane::fs::remove_leftovers(destination, veltane::fs::Depth::folder_only);
   progress.send(1.0F, locales::translate("client.info.done"));
 }
 

@@ -1,8 +1,6 @@
 // Launcher profiles update: choose the file, edit the document, replace the file.
 #include "actions/launcher_profiles.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -11,6 +9,7 @@
 #include "actions/rfc3339_time.hpp"
 #include "errors.hpp"
 #include "fs/atomic_file.hpp"
+#include "fs/read_file.hpp"
 #include "locales/catalogue.hpp"
 #include "net/json_record.hpp"
 #include "ui/utf8.hpp"
@@ -37,12 +36,21 @@ std::optional<fs::path> choose_profiles_file(const fs::path& game_dir) {
   return std::nullopt;
 }
 
-std::optional<std::string> read_utf8_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  if (!ui::is_valid_utf8(text)) return std::nullopt;
+[[noreturn]] void fail(std::string_view key, const locales::Arguments& arguments = {}) {
+  throw InstallerError(locales::translate(key, arguments));
+}
+
+// A file that cannot be read (a folder, no permission) shows the system's reason and the path; one that
+// is not UTF-8 the catalogue text alone.
+std::string read_utf8_file(const fs::path& path) {
+  std::string text;
+  try {
+    text = veltane::fs::read_file(path);
+  } catch (const InstallerError& error) {
+    throw InstallerError(locales::translate("client.error.failed_to_read_launcher_profiles_json") + ": " +
+                         error.what());
+  }
+  if (!ui::is_valid_utf8(text)) fail("client.error.failed_to_read_launcher_profiles_json");
   return text;
 }
 
@@ -59,21 +67,12 @@ Json new_profile(const std::string& name, const std::string& profile_id) {
 
 // Written whole to a temporary file that replaces the old one, so a crash or a full disk mid-write
 // cannot destroy the launcher's profiles. A linked file is replaced where the link points, so the link
-// stays.
+// stays; the new file keeps the old one's mode, owner and group (an installer run with sudo must not
+// leave the user a profiles file owned by root).
 void replace_profiles_file(const fs::path& file, std::string_view contents) {
-  fs::path target = file;
-  std::error_code error;
-  if (fs::is_symlink(file, error)) {
-    target = fs::canonical(file, error);
-    if (error) throw InstallerError::from_os(error);
-  }
-  veltane::fs::AtomicFile replacement(target, veltane::fs::TargetPermissions::keep);
+  veltane::fs::AtomicFile replacement(file, veltane::fs::TargetPermissions::keep);
   replacement.write(contents);
   replacement.commit();
-}
-
-[[noreturn]] void fail(std::string_view key, const locales::Arguments& arguments = {}) {
-  throw InstallerError(locales::translate(key, arguments));
 }
 
 }  // namespace
@@ -84,12 +83,11 @@ void update_profiles(const fs::path& game_dir, const std::string& profile_id,
   const std::optional<fs::path> file = choose_profiles_file(game_dir);
   if (!file) fail("client.error.could_not_find_launcher_profiles_json");
 
-  const std::optional<std::string> text = read_utf8_file(*file);
-  if (!text) fail("client.error.failed_to_read_launcher_profiles_json");
+  const std::string text = read_utf8_file(*file);
 
   Json document;
   try {
-    document = Json::parse(*text);
+    document = Json::parse(text);
   } catch (const Json::exception&) {
     fail("client.error.failed_to_parse_launcher_profiles_json");
   }

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -16,7 +18,11 @@
 #include "actions/jar_manifest.hpp"
 #include "actions/launch_archive.hpp"
 #include "actions/maven_coordinates.hpp"
+#include "actions/zip_reader.hpp"
 #include "errors.hpp"
+#include "fs/file_name.hpp"
+#include "fs/leftovers.hpp"
+#include "fs/read_file.hpp"
 #include "locales/catalogue.hpp"
 #include "net/http.hpp"
 #include "net/manifest.hpp"
@@ -37,6 +43,9 @@ using locales::translate;
 using net::Json;
 
 namespace {
+
+constexpr std::string_view wendle_jar_prefix = "wendle-";
+constexpr std::string_view jar_suffix = ".jar";
 
 constexpr std::string_view fabric_launch_main_class =
     "net.fabricmc.loader.launch.server.FabricServerLauncher";
@@ -130,10 +139,20 @@ std::string library_url(std::string_view url, std::string_view relative_path) {
 }
 
 void check_wendle_version(std::string_view version) {
-  if (!is_plain_path_part(version)) {
-    throw InstallerError("The Maven repository named an unusable Wendle version: \"" + std::string(version) +
-                         "\"");
+  veltane::fs::require_plain_file_name(version, "Wendle version",
+                                       wendle_jar_prefix.size() + jar_suffix.size());
+}
+
+std::string loader_jar_main_class(const fs::path& jar) {
+  const std::string bytes = veltane::fs::read_file(jar);
+  if (!is_zip_archive(bytes)) {
+    std::error_code ignored;
+    fs::remove(jar, ignored);
+    throw InstallerError(
+        fmt::format("The library {} is not a jar (no ZIP archive); it was removed from the libraries folder.",
+                    jar.native()));
   }
+  return read_jar_manifest_attribute_from_bytes(bytes, "Main-Class");
 }
 
 void install_path(const InstallSelection& selection, const fs::path& entered_dir, bool download_server,
@@ -164,11 +183,13 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   static const std::regex fabric_loader_pattern(R"(net\.fabricmc:fabric-loader:.*)");
   const fs::path libraries_dir = canonical_dir / "libraries";
   std::optional<std::string> loader_library;
+  // Every name is checked before the first download starts: a name that is no path inside the libraries
+  // folder fails the installation as its download would, but with nothing written.
+  std::vector<std::pair<std::string, fs::path>> planned;
+  std::optional<InstallerError> unusable_name;
   // The class path follows the server JSON's order, then Wendle: it decides which of two classes of the
   // same name wins, and the same inputs give the same archive, whatever order the downloads finish in.
   std::vector<fs::path> class_path;
-  // Cancels whatever is still running when this function leaves early.
-  net::ParallelDownloads downloads;
   for (const Json& library : *libraries) {
     const std::string* name = string_member(library, "name");
     if (name == nullptr) fail("server.error.no_library_name");
@@ -177,20 +198,25 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     if (std::regex_search(*name, fabric_loader_pattern)) loader_library = *name;
     try {
       const std::string relative = split_artifact(*name);
-      class_path.push_back(libraries_dir / relative);
-      downloads.start(library_url(*url, relative), class_path.back());
-    } catch (...) {
-      // Like a download that failed at once: it ends the installation when results are taken.
-      downloads.fail(std::current_exception());
+      planned.emplace_back(library_url(*url, relative), libraries_dir / relative);
+      class_path.push_back(planned.back().second);
+    } catch (const InstallerError& error) {
+      if (!unusable_name) unusable_name = error;
     }
   }
+  if (unusable_name)
+    throw InstallerError(translate("server.error.library_failed", {{"error", unusable_name->what()}}));
+  // Cancels whatever is still running when this function leaves early.
+  net::ParallelDownloads downloads;
+  for (auto& [url, destination] : planned) downloads.start(std::move(url), std::move(destination));
 
   std::optional<fs::path> wendle_jar;
   if (selection.include_wendle) {
     const std::string version_url = net::maven::latest_version_url(net::maven::wendle_artifact);
     const auto version = decode_maven_version(version_url, downloads.fetch(version_url));
     check_wendle_version(version.version);
-    wendle_jar = libraries_dir / ("net/veltanemc/wendle/wendle-" + version.version + ".jar");
+    wendle_jar = libraries_dir / "net/veltanemc/wendle" /
+                 (std::string(wendle_jar_prefix) + version.version + std::string(jar_suffix));
     class_path.push_back(*wendle_jar);
     downloads.start(net::maven::latest_file_url(net::maven::wendle_artifact), *wendle_jar);
     ++library_count;
@@ -219,8 +245,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
                                 {{"lib_count", std::to_string(downloaded.size())}}));
 
   if (loader_library) {
-    classes.launch_main_class =
-        read_jar_manifest_attribute(libraries_dir / split_artifact(*loader_library), "Main-Class");
+    classes.launch_main_class = loader_jar_main_class(libraries_dir / split_artifact(*loader_library));
   }
 
   filesystem_call([&] {
@@ -242,6 +267,10 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     const net::manifest::VersionDownload& server_jar = details.downloads.for_side(net::Side::Server);
     net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size});
   }
+  // A killed run may have left partial downloads and a temporary launch archive; only the folders this
+  // installation writes are searched, never the server's worlds.
+  veltane::fs::remove_leftovers(canonical_dir, veltane::fs::Depth::folder_only);
+  veltane::fs::remove_leftovers(libraries_dir, veltane::fs::Depth::with_subfolders);
 }
 
 void install(const InstallSelection& selection, const fs::path& server_dir, bool download_server,
@@ -304,7 +333,14 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
   pid_t pid = 0;
   if (int error = posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
       error != 0) {
-    throw InstallerError::from_errno(error);
+    const bool on_path = program.find('/') == std::string::npos;
+    if (error == ENOENT) {
+      throw InstallerError(on_path
+                               ? fmt::format("Java was not found: there is no \"{}\" on the PATH.", program)
+                               : fmt::format("Java was not found at {}.", program));
+    }
+    throw InstallerError(fmt::format("Java could not be started from {}: {}", program,
+                                     InstallerError::from_errno(error).what()));
   }
   return pid;
 }

@@ -35,7 +35,12 @@ ui::InstallationResult install_and_run(const InstallSelection& selection,
 // or not the URL ends with one.
 std::string library_url(std::string_view url, std::string_view relative_path);
 
-// The Wendle version becomes part of a file name below "libraries": ".." or a separator is refused.
+// The Wendle version becomes part of the file name "wendle-<version>.jar" below "libraries": it must be a
+// plain file name (fs/file_name.hpp) that leaves room for the rest.
 void check_wendle_version(std::string_view version);
+
+// The Main-Class of the Fabric loader jar just downloaded to `jar`. A file that is no ZIP archive is
+// removed, so that no later run takes it for the library, and the error names it.
+std::string loader_jar_main_class(const std::filesystem::path& jar);
 
 }  // namespace veltane::actions::server

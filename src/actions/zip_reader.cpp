@@ -172,6 +172,15 @@ ZipReader::ZipReader(std::string_view archive) : impl_(std::make_unique<Impl>())
 }
 
 ZipReader::~ZipReader() = default;
+bool is_zip_archive(std::string_view archive) {
+  try {
+    const ZipReader reader(archive);
+    return true;
+  } catch (const InstallerError&) {
+    return false;
+  }
+}
+
 ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 

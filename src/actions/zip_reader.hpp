@@ -35,6 +35,9 @@ struct RawZipEntry {
   std::string local_extra;  // the local header's extra field
 };
 
+// True when ZipReader can open `archive`: its end record and central directory are readable.
+bool is_zip_archive(std::string_view archive);
+
 class ZipReader {
  public:
   // `archive` is not copied and must outlive the reader. Throws InstallerError when it is not a ZIP archive.

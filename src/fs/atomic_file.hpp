@@ -1,5 +1,6 @@
 // Replaces a file all at once: the new content goes to a temporary file beside the target, which commit()
 // renames over the target. Until then the old file stays as it was; a file never committed is removed.
+// A target that is a symbolic link is written through: the file it points to is replaced.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +13,8 @@ namespace veltane::fs {
 enum class TargetPermissions {
   // The new file gets the usual 0666 less the process umask.
   fresh,
-  // The new file takes the permission bits of the file it replaces, when there is one.
+  // The new file takes the permission bits, owner and group of the file it replaces, when there is one
+  // (owner only when running as root, group when the user belongs to it).
   keep,
 };
 

@@ -17,6 +17,7 @@
 
 #include "errors.hpp"
 #include "settings.hpp"
+#include "text/printable.hpp"
 #include "ui/background_tasks.hpp"
 #include "ui/command_tree.hpp"
 #include "ui/install.hpp"
@@ -166,7 +167,10 @@ int run(std::vector<std::string> arguments) {
   } catch (const InstallerError& error) {
     // A listing whose transfer was cut short by the signal is interrupted, not failed.
     if (interrupt::requested()) return report_interruption();
-    std::fputs(fmt::format("Error while running Veltane Installer CLI: {}\n", error.what()).c_str(), stdout);
+    // The text may carry names and documents from a service: nothing in it may drive the terminal.
+    std::fputs(
+        fmt::format("Error while running Veltane Installer CLI: {}\n", text::printable(error.what())).c_str(),
+        stdout);
     std::fflush(stdout);
     // Scripts, service managers and container builds must see the failure.
     return failure_status;
@@ -187,7 +191,8 @@ int main_entry(int argc, char** argv) {
     status = report_interruption();
   } catch (const std::exception& fault) {
     std::fflush(stdout);
-    std::fputs(fmt::format("veltane-installer: internal error: {}\n", fault.what()).c_str(), stderr);
+    std::fputs(fmt::format("veltane-installer: internal error: {}\n", text::printable(fault.what())).c_str(),
+               stderr);
     status = abnormal_end_status;
   } catch (...) {
     std::fflush(stdout);

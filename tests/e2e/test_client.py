@@ -335,5 +335,5 @@ def test_a_loader_id_that_is_not_a_plain_folder_name_deletes_nothing(run_install
     result = install(run_installer, minecraft, "-m", "1.8.9", status=1)
 
     assert result.stdout.startswith("Error while running Veltane Installer CLI: The loader profile id ")
-    assert "not a plain folder name" in result.stdout
+    assert "cannot be used as a file name" in result.stdout
     assert sorted(str(p.relative_to(minecraft)) for p in minecraft.rglob("*")) == before

@@ -476,7 +476,7 @@ def test_run_with_missing_java_fails_after_installing(run_installer, emulator, t
     server = tmp_path / "srv"
     rc, out, _ = run_installer(*fabric_args(server, "run", "--java", tmp_path / "no-such-java"))
     assert rc == 1
-    assert error_line(out) == "No such file or directory (os error 2)"
+    assert error_line(out) == f"Java was not found at {tmp_path / 'no-such-java'}."
     assert (server / "fabric-server-launch.jar").is_file()
     assert (server / "server.jar").is_file()
 
