@@ -115,6 +115,16 @@ net::maven::MavenVersion decode_maven_version(const std::string& url, const std:
   }
 }
 
+// A library entry may carry the size of its file (as the metadata service's newer documents do); a body
+// beyond that is cut off. Without one, the cap for library jars applies.
+net::BodyLimit library_limit(const Json& library) {
+  auto size = library.find("size");
+  if (size != library.end() && size->is_number_unsigned()) {
+    return net::published_size(size->get<std::uint64_t>(), "library jar");
+  }
+  return net::library_jar_limit;
+}
+
 std::string progress_name(const fs::path& path) {
   std::string name = path.filename().string();
   return name.empty() ? "??.jar" : name;
@@ -174,7 +184,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     if (std::regex_search(*name, fabric_loader_pattern)) loader_library = *name;
     try {
       const std::string relative = split_artifact(*name);
-      downloads.start(library_url(*url, relative), libraries_dir / relative);
+      downloads.start(library_url(*url, relative), libraries_dir / relative, library_limit(library));
     } catch (...) {
       // Like a download that failed at once: it ends the installation when results are taken.
       downloads.fail(std::current_exception());
@@ -184,10 +194,16 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   std::optional<fs::path> wendle_jar;
   if (selection.include_wendle) {
     const std::string version_url = net::maven::latest_version_url(net::maven::wendle_artifact);
-    const auto version = decode_maven_version(version_url, downloads.fetch(version_url));
+    const auto version =
+        decode_maven_version(version_url, downloads.fetch(version_url, net::json_document_limit));
     check_wendle_version(version.version);
     wendle_jar = libraries_dir / ("net/veltanemc/wendle/wendle-" + version.version + ".jar");
-    downloads.start(net::maven::latest_file_url(net::maven::wendle_artifact), *wendle_jar);
+    // The library downloads keep going while the checksum is looked up.
+    std::optional<net::Checksum> checksum = net::maven::find_published_checksum(
+        net::maven::wendle_artifact, version.version,
+        [&downloads](const std::string& url) { return downloads.fetch_if_present(url, net::checksum_file_limit); });
+    downloads.start(net::maven::latest_file_url(net::maven::wendle_artifact), *wendle_jar, net::library_jar_limit,
+                    std::move(checksum));
     ++library_count;
   }
 
@@ -234,7 +250,8 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     progress.send(0.9F, translate("server.info.downloading_server_jar"));
     const auto details = net::manifest::fetch_version_details(selection.game_version);
     const net::manifest::VersionDownload& server_jar = details.downloads.for_side(net::Side::Server);
-    net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size});
+    net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size},
+                           net::server_jar_limit);
   }
 }
 

@@ -73,6 +73,10 @@ void AtomicFile::write(std::string_view data) {
 }
 
 void AtomicFile::commit() {
+  commit_if([] { return true; });
+}
+
+bool AtomicFile::commit_if(const std::function<bool()>& still_current) {
   if (!pending_) throw InstallerError("the file was already committed");
   if (permissions_ == TargetPermissions::keep) {
     struct stat status {};
@@ -85,9 +89,15 @@ void AtomicFile::commit() {
   // fsync reaches the content that another descriptor (a ZIP writer's) wrote to the same file.
   if (::fsync(file_.get()) != 0) throw InstallerError::from_errno(errno);
   file_.close();
+  if (!still_current()) {
+    ::unlink(temp_path_.c_str());
+    pending_ = false;
+    return false;
+  }
   if (::rename(temp_path_.c_str(), target_.c_str()) != 0) throw InstallerError::from_errno(errno);
   pending_ = false;
   sync_folder(folder_of(target_));
+  return true;
 }
 
 }  // namespace veltane::fs
