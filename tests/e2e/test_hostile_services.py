@@ -25,7 +25,7 @@ GENERATIONS = "/v3/versions/intermediary_generations"
 WENDLE_FILE = "/api/maven/latest/file/releases/net/veltanemc/wendle"
 WENDLE_RELEASE = f"/releases/net/veltanemc/wendle/{WENDLE}/wendle-{WENDLE}.jar"
 LOADER_JAR = f"/mirror/fabricmc/net/fabricmc/fabric-loader/{FABRIC_LATEST}/fabric-loader-{FABRIC_LATEST}.jar"
-ASM_JAR = "/mirror/fabricmc/org/ow2/asm/asm/9.7/asm-9.7.jar"
+ASM_JAR = "/mirror/fabricmc/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar"
 TEMPORARY = re.compile(r"\.(part|tmp)$")
 MiB = 1 << 20
 
@@ -126,7 +126,7 @@ def test_a_downgrading_redirect_of_a_download_leaves_no_file(run_installer, emul
     assert f"({plain}{ASM_JAR})" in message
     assert received == []
     assert temporary_files(server) == []
-    assert not (server / "libraries/org/ow2/asm/asm/9.7/asm-9.7.jar").exists()
+    assert not (server / "libraries/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar").exists()
 
 
 # --- The Wendle jar is checked against the checksum its repository publishes. -------------------------

@@ -95,7 +95,7 @@ def wait_until(condition, what: str, timeout: float = 120.0):
 # Three installations whose profiles differ: another loader, another generation.
 INSTALLS = [
     ("Veltane Gen2 Fabric 1.8.9", ["-m", "1.8.9"]),
-    ("Veltane Gen2 Quilt 1.8.9", ["-m", "1.8.9", "-l", "quilt"]),
+    ("Veltane Gen2 Quilt 1.8.9", ["-m", "1.8.9", "--loader-type", "quilt"]),
     ("Veltane Gen3 Fabric 1.8.9", ["-m", "1.8.9", "--gen", "3"]),
 ]
 
@@ -115,7 +115,7 @@ def test_concurrent_installations_into_one_folder_lose_no_profile(emulator, home
         for process in processes:
             wait_until(lambda: has_open(process.pid, held.path) or process.poll() is not None,
                        "an installer to reach the lock")
-        assert all(process.poll() is None for process in processes)
+        assert [process.poll() for process in processes] == [None] * 3, [p.communicate() for p in processes]
     finally:
         held.release()
     outcomes = [process.communicate(timeout=120) for process in processes]
