@@ -98,7 +98,8 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   // Another installer into this folder finishes its deletes, writes and profile edit before ours start.
   const veltane::fs::FolderLock lock(destination / lock_file_name, [&](bool first) {
     if (first) {
-      progress.send(0.6F, locales::translate("client.info.waiting_for_lock", {{"dir", path_text(destination)}}));
+      progress.send(0.6F,
+                    locales::translate("client.info.waiting_for_lock", {{"dir", path_text(destination)}}));
     }
     ui::interrupt::check();
   });

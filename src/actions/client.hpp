@@ -12,7 +12,7 @@ namespace veltane::actions::client {
 // the profiles file; removed when it is done.
 inline constexpr const char* lock_file_name = ".veltane-installer.lock";
 
-void install(const InstallSelection& selection, const std::filesystem::path& destination, bool update_profiles,
-             const ui::ProgressSender& progress);
+void install(const InstallSelection& selection, const std::filesystem::path& destination,
+             bool update_profiles, const ui::ProgressSender& progress);
 
 }  // namespace veltane::actions::client

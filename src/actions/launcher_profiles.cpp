@@ -11,10 +11,10 @@
 #include <system_error>
 
 #include "actions/icon.hpp"
+#include "actions/path_text.hpp"
 #include "actions/profile_name.hpp"
 #include "actions/rfc3339_time.hpp"
 #include "errors.hpp"
-#include "actions/path_text.hpp"
 #include "fs/atomic_file.hpp"
 #include "fs/folder_lock.hpp"
 #include "locales/catalogue.hpp"
@@ -156,10 +156,11 @@ void update_profiles(const fs::path& game_dir, const std::string& profile_id,
     if (before_replace) before_replace();
     if (replace_profiles_file(*file, serialized, read->identity)) return;
   }
-  throw InstallerError(fmt::format("{} was changed by another program while the installer was updating it, "
-                                   "twice; it was left as that program wrote it. Close the launcher and run "
-                                   "the installer again.",
-                                   path_text(*file)));
+  throw InstallerError(
+      fmt::format("{} was changed by another program while the installer was updating it, "
+                  "twice; it was left as that program wrote it. Close the launcher and run "
+                  "the installer again.",
+                  path_text(*file)));
 }
 
 }  // namespace veltane::actions::client

@@ -200,10 +200,11 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     wendle_jar = libraries_dir / ("net/veltanemc/wendle/wendle-" + version.version + ".jar");
     // The library downloads keep going while the checksum is looked up.
     std::optional<net::Checksum> checksum = net::maven::find_published_checksum(
-        net::maven::wendle_artifact, version.version,
-        [&downloads](const std::string& url) { return downloads.fetch_if_present(url, net::checksum_file_limit); });
-    downloads.start(net::maven::latest_file_url(net::maven::wendle_artifact), *wendle_jar, net::library_jar_limit,
-                    std::move(checksum));
+        net::maven::wendle_artifact, version.version, [&downloads](const std::string& url) {
+          return downloads.fetch_if_present(url, net::checksum_file_limit);
+        });
+    downloads.start(net::maven::latest_file_url(net::maven::wendle_artifact), *wendle_jar,
+                    net::library_jar_limit, std::move(checksum));
     ++library_count;
   }
 

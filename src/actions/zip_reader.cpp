@@ -111,8 +111,8 @@ struct ZipReader::Impl {
       if (count == 0) break;
       if (content.size() + static_cast<std::size_t>(count) > max_bytes) {
         throw InstallerError::from_zip(
-            UNZ_BADZIPFILE, fmt::format("ZIP entry '{}' is larger than {} bytes, the most read for it", entry.name,
-                                        max_bytes));
+            UNZ_BADZIPFILE, fmt::format("ZIP entry '{}' is larger than {} bytes, the most read for it",
+                                        entry.name, max_bytes));
       }
       content.append(buffer, static_cast<std::size_t>(count));
     }
@@ -199,8 +199,8 @@ std::string ZipReader::read(std::size_t index, std::uint64_t max_bytes) const {
   const ZipEntry& entry = impl_->entries[index];
   if (entry.uncompressed_size > max_bytes) {
     throw InstallerError::from_zip(
-        UNZ_BADZIPFILE, fmt::format("ZIP entry '{}' declares {} bytes, more than the {} read for it", entry.name,
-                                    entry.uncompressed_size, max_bytes));
+        UNZ_BADZIPFILE, fmt::format("ZIP entry '{}' declares {} bytes, more than the {} read for it",
+                                    entry.name, entry.uncompressed_size, max_bytes));
   }
   if ((entry.flags & 0x0001u) != 0) {
     throw InstallerError::from_zip(UNZ_PARAMERROR, fmt::format("ZIP entry '{}' is encrypted", entry.name));

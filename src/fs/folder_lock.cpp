@@ -18,8 +18,7 @@ namespace {
 
 FileIdentity identity_from(const struct stat& status) {
   return FileIdentity{static_cast<unsigned long long>(status.st_dev),
-                      static_cast<unsigned long long>(status.st_ino),
-                      static_cast<long long>(status.st_size),
+                      static_cast<unsigned long long>(status.st_ino), static_cast<long long>(status.st_size),
                       static_cast<long long>(status.st_mtim.tv_sec),
                       static_cast<long long>(status.st_mtim.tv_nsec)};
 }

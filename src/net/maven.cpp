@@ -20,9 +20,8 @@ void check_version_segment(const std::string& version) {
     if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == '?' || c == '#' || c == '%') plain = false;
   }
   if (!plain) {
-    throw InstallerError(fmt::format("The Maven repository named an unusable version: {}", Json(version).dump(
-                                                                                                -1, ' ', false,
-                                                                                                Json::error_handler_t::replace)));
+    throw InstallerError(fmt::format("The Maven repository named an unusable version: {}",
+                                     Json(version).dump(-1, ' ', false, Json::error_handler_t::replace)));
   }
 }
 
@@ -41,8 +40,8 @@ std::string latest_file_url(const std::string& artifact_path) {
 }
 
 std::string release_file_url(const std::string& artifact_path, const std::string& version) {
-  return fmt::format("{}/net/veltanemc/{}/{}/{}-{}.jar", settings::maven_release_url(), artifact_path, version,
-                     artifact_path, version);
+  return fmt::format("{}/net/veltanemc/{}/{}/{}-{}.jar", settings::maven_release_url(), artifact_path,
+                     version, artifact_path, version);
 }
 
 MavenVersion get_latest_version(const std::string& artifact_path) {
@@ -53,14 +52,15 @@ std::optional<Checksum> find_published_checksum(const std::string& artifact_path
                                                 const FetchIfPresent& fetch_if_present) {
   check_version_segment(version);
   const std::string file = release_file_url(artifact_path, version);
-  for (auto [algorithm, extension] : {std::pair{HashAlgorithm::sha256, ".sha256"}, {HashAlgorithm::sha1, ".sha1"}}) {
+  for (auto [algorithm, extension] :
+       {std::pair{HashAlgorithm::sha256, ".sha256"}, {HashAlgorithm::sha1, ".sha1"}}) {
     const std::string url = file + extension;
     const std::optional<std::string> text = fetch_if_present(url);
     if (!text) continue;
     std::optional<Checksum> checksum = parse_checksum_file(algorithm, *text);
     if (!checksum) {
-      throw InstallerError(fmt::format("The checksum file {} does not hold a {} digest", redact_credentials(url),
-                                       hash_name(algorithm)));
+      throw InstallerError(fmt::format("The checksum file {} does not hold a {} digest",
+                                       redact_credentials(url), hash_name(algorithm)));
     }
     return checksum;
   }
@@ -69,10 +69,9 @@ std::optional<Checksum> find_published_checksum(const std::string& artifact_path
 
 std::string get_latest_release_file(const std::string& artifact_path) {
   const MavenVersion latest = get_latest_version(artifact_path);
-  const std::optional<Checksum> checksum =
-      find_published_checksum(artifact_path, latest.version, [](const std::string& url) {
-        return get_bytes_if_present(url, checksum_file_limit);
-      });
+  const std::optional<Checksum> checksum = find_published_checksum(
+      artifact_path, latest.version,
+      [](const std::string& url) { return get_bytes_if_present(url, checksum_file_limit); });
   const std::string url = latest_file_url(artifact_path);
   std::string bytes = get_bytes(url, library_jar_limit);
   if (checksum) check_checksum(url, *checksum, hex_digest(checksum->algorithm, bytes));

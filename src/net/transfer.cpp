@@ -168,13 +168,15 @@ void Transfer::check_limit(std::uint64_t size) const {
   if (size <= limit_.bytes) return;
   const std::string shown_url = redact_credentials(url_);
   if (limit_.published) {
-    throw InstallerError(fmt::format("The {} at {} is larger than its published size of {} bytes; the download "
-                                     "was stopped.",
-                                     limit_.kind, shown_url, limit_.bytes));
+    throw InstallerError(
+        fmt::format("The {} at {} is larger than its published size of {} bytes; the download "
+                    "was stopped.",
+                    limit_.kind, shown_url, limit_.bytes));
   }
-  throw InstallerError(fmt::format("The {} at {} is larger than {} bytes, the most the installer accepts for "
-                                   "one; the download was stopped.",
-                                   limit_.kind, shown_url, limit_.bytes));
+  throw InstallerError(
+      fmt::format("The {} at {} is larger than {} bytes, the most the installer accepts for "
+                  "one; the download was stopped.",
+                  limit_.kind, shown_url, limit_.bytes));
 }
 
 long Transfer::status() const {
@@ -205,9 +207,10 @@ void Transfer::complete(CURLcode result) {
     // libcurl follows redirects to https only (see Client::configure); it has already moved its
     // effective address to the target it refused.
     const std::string target = easy_.info_text(CURLINFO_EFFECTIVE_URL).value_or("");
-    std::string message = fmt::format("error following redirect for url ({}): the server redirected to ({}), "
-                                      "which is not an https address; only https redirects are followed",
-                                      shown_url, redact_credentials(target));
+    std::string message = fmt::format(
+        "error following redirect for url ({}): the server redirected to ({}), "
+        "which is not an https address; only https redirects are followed",
+        shown_url, redact_credentials(target));
     log.debug("GET {} -> {}", shown_url, message);
     throw InstallerError(message);
   }
@@ -255,10 +258,11 @@ void FileDownload::complete(CURLcode result) {
 
 void check_checksum(const std::string& url, const Checksum& expected, const std::string& received) {
   if (received == expected.hex) return;
-  throw InstallerError(fmt::format("The file downloaded from {} does not match the checksum its repository "
-                                   "publishes: expected {} {}, received {} {}",
-                                   redact_credentials(url), hash_name(expected.algorithm), expected.hex,
-                                   hash_name(expected.algorithm), received));
+  throw InstallerError(
+      fmt::format("The file downloaded from {} does not match the checksum its repository "
+                  "publishes: expected {} {}, received {} {}",
+                  redact_credentials(url), hash_name(expected.algorithm), expected.hex,
+                  hash_name(expected.algorithm), received));
 }
 
 }  // namespace veltane::net

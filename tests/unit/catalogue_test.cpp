@@ -12,7 +12,8 @@ namespace {
 std::multiset<std::string> placeholders(const std::string& text) {
   static const std::regex pattern(R"(%\{[A-Za-z0-9_]+\})");
   std::multiset<std::string> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator();
+       ++it) {
     found.insert(it->str());
   }
   return found;

@@ -245,8 +245,8 @@ TEST(UpdateProfiles, ALauncherWritingTheFileMeanwhileLosesNothing) {
   enum class How { replaced, in_place };
   for (const How how : {How::replaced, How::in_place}) {
     for (const int launcher_writes : {1, 2}) {
-      SCOPED_TRACE(::testing::Message() << (how == How::replaced ? "replaced" : "in place") << ", "
-                                      << launcher_writes);
+      SCOPED_TRACE(::testing::Message()
+                   << (how == How::replaced ? "replaced" : "in place") << ", " << launcher_writes);
       TempDir dir;
       const fs::path file = dir.path() / "launcher_profiles.json";
       write_file(file, R"({"profiles":{"own":{"name":"Own"}}})");
@@ -264,9 +264,10 @@ TEST(UpdateProfiles, ALauncherWritingTheFileMeanwhileLosesNothing) {
         }
       };
 
-      const std::string error = error_of(
-          [&] { update_profiles(dir.path(), "fabric-loader-0.16.9-1.8.9", game_version(), net::LoaderType::Fabric, 2,
-                                launcher); });
+      const std::string error = error_of([&] {
+        update_profiles(dir.path(), "fabric-loader-0.16.9-1.8.9", game_version(), net::LoaderType::Fabric, 2,
+                        launcher);
+      });
 
       if (launcher_writes == 1) {
         EXPECT_EQ(error, "(no error)");

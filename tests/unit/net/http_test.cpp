@@ -245,8 +245,37 @@ TEST_F(HttpTest, FailedDownloadLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(names_in(files_), std::set<std::string>{"lib.jar"});
   }
   // A failed request creates no folders either.
-  EXPECT_NE(error_of([&] { download_file(url("/status/404"), files_ / "new" / "lib.jar", any_size); }), "<no error>");
+  EXPECT_NE(error_of([&] { download_file(url("/status/404"), files_ / "new" / "lib.jar", any_size); }),
+            "<no error>");
   EXPECT_FALSE(fs::exists(files_ / "new"));
+}
+
+// A body over its limit is refused, whether the limit is a cap of ours or a size the service published;
+// a download over it leaves the old file and no temporary file.
+TEST_F(HttpTest, ABodyOverItsLimitIsCutOff) {
+  const std::string big = url("/big/5000");
+  EXPECT_EQ(get_bytes(big, BodyLimit{5000, "test body"}).size(), 5000u);
+  EXPECT_EQ(
+      error_of([&] {
+        get_bytes(big, BodyLimit{4999, "test body"});
+      }),
+      "The test body at " + big +
+          " is larger than 4999 bytes, the most the installer accepts for one; the download was stopped.");
+  const fs::path destination = files_ / "lib.jar";
+  write_file(destination, "old");
+  EXPECT_EQ(error_of([&] { download_file(big, destination, published_size(4000, "library jar")); }),
+            "The library jar at " + big +
+                " is larger than its published size of 4000 bytes; the download was "
+                "stopped.");
+  EXPECT_EQ(read_file(destination), "old");
+  EXPECT_EQ(names_in(files_), std::set<std::string>{"lib.jar"});
+}
+
+TEST_F(HttpTest, AMissingFileIsNoErrorWhereItMayBeAbsent) {
+  EXPECT_EQ(get_bytes_if_present(url("/status/404"), any_size), std::nullopt);
+  EXPECT_EQ(get_bytes_if_present(url("/bytes?hex=6869"), any_size), "hi");
+  EXPECT_EQ(error_of([&] { get_bytes_if_present(url("/status/500"), any_size); }),
+            "HTTP status server error (500 Internal Server Error) for url (" + url("/status/500") + ")");
 }
 
 TEST_F(HttpTest, DropMidBodyIsATransferError) {
@@ -283,7 +312,8 @@ TEST_F(HttpTest, ParallelDownloadsIntoOneNewFolderAllSucceed) {
 TEST_F(HttpTest, DownloadsShareOneMultiHandle) {
   std::vector<std::unique_ptr<FileDownload>> downloads;
   for (const char* target : {"/big/5000", "/status/404", "/bytes?hex=6f6b"}) {
-    downloads.push_back(std::make_unique<FileDownload>(url(target), files_ / fs::path(target).filename(), any_size));
+    downloads.push_back(
+        std::make_unique<FileDownload>(url(target), files_ / fs::path(target).filename(), any_size));
   }
   std::map<std::string, std::string> outcomes;
   {
@@ -350,7 +380,8 @@ TEST_F(HttpTest, UpperCaseHttpProxyIsHonoured) {
   env_.set("HTTP_PROXY", "https://127.0.0.1:" + std::to_string(server_->port()));
   EXPECT_EQ(get_bytes("http://veltane.invalid/bytes?hex=6f6b&proxied", any_size), "ok");
   env_.set("NO_PROXY", "veltane.invalid");
-  EXPECT_NE(error_of([&] { get_bytes("http://veltane.invalid/bytes?hex=6f6b&direct", any_size); }), "<no error>");
+  EXPECT_NE(error_of([&] { get_bytes("http://veltane.invalid/bytes?hex=6f6b&direct", any_size); }),
+            "<no error>");
 }
 
 TEST_F(HttpTest, LogRecordsRequestsWithoutCredentials) {
