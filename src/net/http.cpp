@@ -15,12 +15,28 @@ struct Body {
   std::optional<std::string> content_type;
 };
 
+// A body collected in memory. Its buffer is reserved once, at the first piece, for the most the body can
+// hold, so it never grows by copying: memory stays at the body's size, not twice that. (Pages of the
+// reservation that are never written cost nothing.)
+class InMemory {
+ public:
+  InMemory(const std::string& url, BodyLimit limit)
+      : transfer_(url, limit, [this](std::string_view piece) {
+          if (bytes_.capacity() < transfer_.size_bound()) bytes_.reserve(transfer_.size_bound());
+          bytes_.append(piece);
+        }) {}
+  Transfer& transfer() { return transfer_; }
+  std::string take() { return std::move(bytes_); }
+
+ private:
+  std::string bytes_;
+  Transfer transfer_;
+};
+
 Body fetch(const std::string& url, BodyLimit limit) {
-  Body body;
-  Transfer transfer(url, limit, [&body](std::string_view piece) { body.bytes.append(piece); });
-  transfer.perform();
-  body.content_type = transfer.content_type();
-  return body;
+  InMemory body(url, limit);
+  body.transfer().perform();
+  return Body{body.take(), body.transfer().content_type()};
 }
 
 }  // namespace
@@ -30,13 +46,12 @@ std::string get_bytes(const std::string& url, BodyLimit limit) {
 }
 
 std::optional<std::string> get_bytes_if_present(const std::string& url, BodyLimit limit) {
-  std::string bytes;
-  Transfer transfer(url, limit, [&bytes](std::string_view piece) { bytes.append(piece); });
-  const CURLcode result = perform_alone(transfer.handle());
+  InMemory body(url, limit);
+  const CURLcode result = perform_alone(body.transfer().handle());
   ui::interrupt::check();
-  if (result == CURLE_OK && transfer.status() == 404) return std::nullopt;
-  transfer.complete(result);
-  return bytes;
+  if (result == CURLE_OK && body.transfer().status() == 404) return std::nullopt;
+  body.transfer().complete(result);
+  return body.take();
 }
 
 std::string get_text(const std::string& url) {

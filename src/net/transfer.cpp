@@ -179,6 +179,14 @@ void Transfer::check_limit(std::uint64_t size) const {
                   limit_.kind, shown_url, limit_.bytes));
 }
 
+std::uint64_t Transfer::size_bound() const {
+  const curl_off_t announced = easy_.info_off(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
+  if (announced >= 0 && static_cast<std::uint64_t>(announced) <= limit_.bytes) {
+    return static_cast<std::uint64_t>(announced);
+  }
+  return limit_.bytes;
+}
+
 long Transfer::status() const {
   return easy_.info_long(CURLINFO_RESPONSE_CODE);
 }

@@ -64,6 +64,9 @@ class Transfer {
   long status() const;
   std::optional<std::string> content_type() const;
   std::uint64_t received_bytes() const noexcept { return received_; }
+  // While the body arrives: the most bytes it can have, its announced size when there is one, else the
+  // limit. Reserving this much up front spares a growing buffer its copies.
+  std::uint64_t size_bound() const;
 
  private:
   static size_t on_body(char* data, size_t size, size_t count, void* self) noexcept;
