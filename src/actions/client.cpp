@@ -12,11 +12,13 @@
 #include "actions/writer.hpp"
 #include "errors.hpp"
 #include "fs/file_name.hpp"
+#include "fs/folder_lock.hpp"
 #include "fs/leftovers.hpp"
 #include "locales/catalogue.hpp"
 #include "net/manifest.hpp"
 #include "net/maven.hpp"
 #include "net/meta.hpp"
+#include "ui/interrupt.hpp"
 
 namespace veltane::actions::client {
 
@@ -110,6 +112,14 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
     agent = agent_argument(wendle_jar, working_directory());
   }
 
+  // Another installer into this folder finishes its deletes, writes and profile edit before ours start.
+  const veltane::fs::FolderLock lock(destination / lock_file_name, [&](bool first) {
+    if (first) {
+      progress.send(0.6F,
+                    locales::translate("client.info.waiting_for_lock", {{"dir", path_text(destination)}}));
+    }
+    ui::interrupt::check();
+  });
   remove_entry(versions / vanilla_name);
   remove_entry(versions / profile_id);
   DirectoryWriter writer(versions);

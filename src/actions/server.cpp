@@ -124,6 +124,16 @@ net::maven::MavenVersion decode_maven_version(const std::string& url, const std:
   }
 }
 
+// A library entry may carry the size of its file (as the metadata service's newer documents do); a body
+// beyond that is cut off. Without one, the cap for library jars applies.
+net::BodyLimit library_limit(const Json& library) {
+  auto size = library.find("size");
+  if (size != library.end() && size->is_number_unsigned()) {
+    return net::published_size(size->get<std::uint64_t>(), "library jar");
+  }
+  return net::library_jar_limit;
+}
+
 std::string progress_name(const fs::path& path) {
   std::string name = path.filename().string();
   return name.empty() ? "??.jar" : name;
@@ -185,7 +195,12 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   std::optional<std::string> loader_library;
   // Every name is checked before the first download starts: a name that is no path inside the libraries
   // folder fails the installation as its download would, but with nothing written.
-  std::vector<std::pair<std::string, fs::path>> planned;
+  struct PlannedDownload {
+    std::string url;
+    fs::path destination;
+    net::BodyLimit limit;
+  };
+  std::vector<PlannedDownload> planned;
   std::optional<InstallerError> unusable_name;
   // The class path follows the server JSON's order, then Wendle: it decides which of two classes of the
   // same name wins, and the same inputs give the same archive, whatever order the downloads finish in.
@@ -198,8 +213,8 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     if (std::regex_search(*name, fabric_loader_pattern)) loader_library = *name;
     try {
       const std::string relative = split_artifact(*name);
-      planned.emplace_back(library_url(*url, relative), libraries_dir / relative);
-      class_path.push_back(planned.back().second);
+      planned.push_back({library_url(*url, relative), libraries_dir / relative, library_limit(library)});
+      class_path.push_back(planned.back().destination);
     } catch (const InstallerError& error) {
       if (!unusable_name) unusable_name = error;
     }
@@ -208,17 +223,25 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     throw InstallerError(translate("server.error.library_failed", {{"error", unusable_name->what()}}));
   // Cancels whatever is still running when this function leaves early.
   net::ParallelDownloads downloads;
-  for (auto& [url, destination] : planned) downloads.start(std::move(url), std::move(destination));
+  for (auto& download : planned)
+    downloads.start(std::move(download.url), std::move(download.destination), download.limit);
 
   std::optional<fs::path> wendle_jar;
   if (selection.include_wendle) {
     const std::string version_url = net::maven::latest_version_url(net::maven::wendle_artifact);
-    const auto version = decode_maven_version(version_url, downloads.fetch(version_url));
+    const auto version =
+        decode_maven_version(version_url, downloads.fetch(version_url, net::json_document_limit));
     check_wendle_version(version.version);
     wendle_jar = libraries_dir / "net/veltanemc/wendle" /
                  (std::string(wendle_jar_prefix) + version.version + std::string(jar_suffix));
     class_path.push_back(*wendle_jar);
-    downloads.start(net::maven::latest_file_url(net::maven::wendle_artifact), *wendle_jar);
+    // The library downloads keep going while the checksum is looked up.
+    std::optional<net::Checksum> checksum = net::maven::find_published_checksum(
+        net::maven::wendle_artifact, version.version, [&downloads](const std::string& url) {
+          return downloads.fetch_if_present(url, net::checksum_file_limit);
+        });
+    downloads.start(net::maven::latest_file_url(net::maven::wendle_artifact), *wendle_jar,
+                    net::library_jar_limit, std::move(checksum));
     ++library_count;
   }
 
@@ -265,7 +288,8 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     progress.send(0.9F, translate("server.info.downloading_server_jar"));
     const auto details = net::manifest::fetch_version_details(selection.game_version);
     const net::manifest::VersionDownload& server_jar = details.downloads.for_side(net::Side::Server);
-    net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size});
+    net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size},
+                           net::server_jar_limit);
   }
   // A killed run may have left partial downloads and a temporary launch archive; only the folders this
   // installation writes are searched, never the server's worlds.

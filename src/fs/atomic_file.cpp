@@ -108,6 +108,10 @@ void AtomicFile::write(std::string_view data) {
 }
 
 void AtomicFile::commit() {
+  commit_if([] { return true; });
+}
+
+bool AtomicFile::commit_if(const std::function<bool()>& still_current) {
   if (!pending_) throw InstallerError("the file was already committed");
   if (permissions_ == TargetPermissions::keep) {
     struct stat status {};
@@ -122,11 +126,18 @@ void AtomicFile::commit() {
   file_.close();
   {
     ui::interrupt::TemporaryFilesLock temporary_files;
+    if (!still_current()) {
+      ::unlink(temp_path_.c_str());
+      temporary_files.remove(temp_path_);
+      pending_ = false;
+      return false;
+    }
     if (::rename(temp_path_.c_str(), target_.c_str()) != 0) throw InstallerError::from_errno(errno);
     temporary_files.remove(temp_path_);
   }
   pending_ = false;
   sync_folder(folder_of(target_));
+  return true;
 }
 
 }  // namespace veltane::fs

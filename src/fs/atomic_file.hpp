@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "fs/file_descriptor.hpp"
@@ -37,6 +38,9 @@ class AtomicFile {
   void write(std::string_view data);
   // Flushes the temporary file to disk and renames it over the target.
   void commit();
+  // As commit(), but renames only when `still_current()`, asked right before the rename, says the target
+  // is still the one the content was made from; otherwise the temporary file is removed and false returned.
+  bool commit_if(const std::function<bool()>& still_current);
 
  private:
   std::filesystem::path target_;

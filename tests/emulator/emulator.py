@@ -36,7 +36,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from world import Urls, World  # noqa: E402
 
 CONTROL_PREFIX = "/__emulator/"
-FAULT_KINDS = ("status", "body", "malformed", "drop", "stall", "close", "delay", "edit")
+FAULT_KINDS = ("status", "body", "malformed", "drop", "stall", "close", "delay", "edit", "redirect",
+               "unsized")
 
 
 # ---- TLS material --------------------------------------------------------------------
@@ -89,12 +90,18 @@ class Fault:
                  value; a path is member names and list indexes joined by "." ("id",
                  "libraries.0.name", "0.version"), or a list of them. Hostile values (a NUL, an
                  escape sequence, "..") reach the installer exactly as a service would send them.
+      redirect   answer `status` (default 302) with the header Location: `location`
+      unsized    serve the real body (or `body`) chunked, without Content-Length, so its size is
+                 known only once it has all arrived
     `delay` (seconds) is added before the answer, with any kind. `times` limits the fault
     to that many matching requests (default: all).
     """
 
     def __init__(self, path, kind=None, *, status=None, body=None, content_type=None,
-                 delay=0.0, times=None, seconds=None, keep=None, set=None):  # noqa: A002
+                 delay=0.0, times=None, seconds=None, keep=None, set=None,  # noqa: A002
+                 location=None):
+        if kind is None and location is not None:
+            kind = "redirect"
         if kind is None:
             kind = ("edit" if set is not None else "body" if body is not None
                     else "status" if status is not None else "delay")
@@ -115,6 +122,7 @@ class Fault:
         self.seconds = seconds
         self.keep = keep
         self.edits = dict(set or {})
+        self.location = location
 
     def edited(self, body: bytes) -> bytes:
         """The JSON document `body` with this fault's values set."""
@@ -405,11 +413,23 @@ class Emulator:
             source = fault.body if fault.body is not None else body
             body = source[: max(1, len(source) // 2)]
             status = fault.status or 200
+        elif kind == "redirect":
+            status = fault.status or 302
+            body = b"Moved\n"
+            ctype = "text/plain"
+        elif kind == "unsized":
+            status = fault.status or 200
+            body = fault.body if fault.body is not None else body
         entry["status"] = status
         try:
             h.send_response(status)
             h.send_header("Content-Type", ctype)
-            h.send_header("Content-Length", str(len(body)))
+            if kind == "redirect":
+                h.send_header("Location", fault.location)
+            if kind == "unsized":
+                h.send_header("Transfer-Encoding", "chunked")
+            else:
+                h.send_header("Content-Length", str(len(body)))
             h.end_headers()
             if method == "HEAD":
                 pass
@@ -425,6 +445,11 @@ class Emulator:
                 self._stall(h, fault.seconds)
                 h.close_connection = True
                 self._abort(h)
+            elif kind == "unsized":
+                for start in range(0, len(body), 65536):
+                    piece = body[start:start + 65536]
+                    h.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                h.wfile.write(b"0\r\n\r\n")
             else:
                 h.wfile.write(body)
         except (OSError, ssl.SSLError):
