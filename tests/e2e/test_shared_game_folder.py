@@ -52,7 +52,7 @@ def test_a_deeply_nested_profiles_file_is_an_error_not_a_crash(run_installer, mi
 
     result = run_installer("client", "-m", "1.8.9", "--dir", minecraft)
 
-    assert result.returncode == 0, result
+    assert result.returncode == (0 if readable else 1), result
     if readable:
         assert result.stdout.splitlines()[:1] == [COMPLETION], result
         assert "Veltane Gen2 Fabric 1.8.9" in json.loads(profiles.read_text())["profiles"]
