@@ -8,6 +8,10 @@
 
 namespace veltane::actions::client {
 
+// Held (flock) in the game folder while an installation deletes and writes version entries and edits
+// the profiles file; removed when it is done.
+inline constexpr const char* lock_file_name = ".veltane-installer.lock";
+
 void install(const InstallSelection& selection, const std::filesystem::path& destination,
              bool update_profiles, const runtime::ProgressSender& progress);
 
