@@ -297,8 +297,9 @@ def test_listing_escapes_versions_from_the_service(run_installer, emulator):
     assert not any(c in result.stdout for c in "\u001b\u0007\u009b")
 
 
-def run_on_terminal(emulator, home, cwd, *args) -> tuple[str, str]:
-    """Standard error on a pseudo-terminal (progress lines are shown only there); returns (stdout, terminal)."""
+def run_on_terminal(emulator, home, cwd, *args, status: int = 0) -> tuple[str, str]:
+    """Standard error on a pseudo-terminal (progress lines are shown only there); returns (stdout, terminal)
+    after checking the exit status."""
     env = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
     env.update(emulator.env(), HOME=str(home))
     controller, terminal = pty.openpty()
@@ -320,7 +321,7 @@ def run_on_terminal(emulator, home, cwd, *args) -> tuple[str, str]:
         shown += chunk
     os.close(controller)
     stdout = process.stdout.read().decode()
-    assert process.wait(timeout=120) == 0
+    assert process.wait(timeout=120) == status
     return stdout, shown.decode()
 
 
@@ -328,7 +329,8 @@ def test_progress_and_error_lines_escape_service_text(emulator, home, game, tmp_
     # "latest" takes the first listed loader version; the service knows no document for it afterwards, so
     # the run ends with an error line naming it.
     emulator.add_fault("/v3/versions/fabric-loader", set={"0.version": HOSTILE_TEXT})
-    stdout, terminal = run_on_terminal(emulator, home, tmp_path, "client", "--dir", game, "-m", "1.8.9")
+    stdout, terminal = run_on_terminal(emulator, home, tmp_path, "client", "--dir", game, "-m", "1.8.9",
+                                       status=1)
     assert f"Installing client for 1.8.9 using Fabric Loader {ESCAPED_TEXT} to {game}" in terminal
     assert stdout.startswith(ERROR) and stdout.count("\n") == 1
     # The only escape sequences left are the progress bar's own: erase line and colours.

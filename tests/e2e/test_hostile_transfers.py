@@ -219,8 +219,10 @@ def test_a_40_mb_document_is_refused_while_it_streams(emulator, home, tmp_path, 
     assert stdout == (f"{ERROR}The JSON document at {emulator.base_url}{GENERATIONS} is larger than 16777216 "
                       "bytes, the most the installer accepts for one; the download was stopped.\n")
     # Generous: the 16 MiB cap and some slack above a normal run (measured: +0 with a Content-Length,
-    # +16 MiB without), well below the document's own 40 MB.
-    assert peak - baseline < 26 * 1024, (baseline, peak)
+    # +16 MiB without), well below the document's own 40 MB. A sanitizer's allocator keeps its own
+    # bookkeeping and freed blocks, so there the figure says nothing about the program.
+    if b"__asan_init" not in installer_path().read_bytes():
+        assert peak - baseline < 26 * 1024, (baseline, peak)
 
 
 @pytest.mark.parametrize("kind", ["body", "unsized"])
