@@ -1,7 +1,6 @@
 // Building CLIENT and configuring each request's easy handle.
 #include "net/client.hpp"
 
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <cstdlib>
@@ -23,10 +22,14 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
+// A clone of the program's logger: it writes through the same sink, in the colour style the front end chose
+// (VELTANE_LOG_STYLE, NO_COLOR), and registering it applies the level the filter gives this name.
 std::shared_ptr<spdlog::logger> http_logger() {
   if (auto existing = spdlog::get(logger_name)) return existing;
   try {
-    return spdlog::stderr_color_mt(logger_name);
+    auto created = spdlog::default_logger()->clone(logger_name);
+    spdlog::initialize_logger(created);
+    return created;
   } catch (const spdlog::spdlog_ex&) {
     // Another thread registered it between the two calls.
     return spdlog::get(logger_name);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -15,7 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
+#include "locales/user_locale.hpp"
 #include "settings.hpp"
 #include "ui/background_tasks.hpp"
 #include "ui/command_tree.hpp"
@@ -155,7 +160,11 @@ int report_interruption() {
 }
 
 int run(std::vector<std::string> arguments) {
-  auto parsed = parse_command_line(std::move(arguments), default_directories(), std::cout, std::cerr);
+  // Help goes to standard output, but a bare invocation's to standard error: wrap for whichever is a
+  // terminal, and at 80 columns when neither is.
+  const int help_stream = ::isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : STDERR_FILENO;
+  auto parsed = parse_command_line(std::move(arguments), default_directories(), std::cout, std::cerr,
+                                   terminal_width(help_stream));
   std::cout.flush();
   if (!parsed.command_line) return parsed.exit_status;
 
@@ -178,6 +187,9 @@ int main_entry(int argc, char** argv) {
   int status = 0;
   try {
     interrupt::install_handlers();
+    // Before any other thread translates. Only catalogue texts follow it: the fixed English lines, the
+    // listings, help and the files written stay as they are.
+    locales::set_current_locale(locales::locale_from_environment(std::getenv));
     init_logging();
     status = run(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   } catch (const interrupt::InterruptedError&) {

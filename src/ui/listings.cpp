@@ -5,7 +5,11 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <vector>
 
+#include "errors.hpp"
 #include "net/meta.hpp"
 #include "ui/selection.hpp"
 
@@ -19,37 +23,70 @@ bool is_listed(const net::manifest::MinecraftVersion& version, const GameVersion
          (command.show_historical && version.is_historical());
 }
 
+// One document on standard output. Texts from the services are valid UTF-8 once parsed; replacing keeps
+// a listing printable should that ever change.
+void print_json(const nlohmann::ordered_json& document) {
+  fmt::print("{}\n", document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 }  // namespace
 
 InstallationResult list_game_versions(const GameVersionsCommand& command) {
   auto information = get_minecraft_information(command.gen);
   std::string line;
+  auto listed = nlohmann::ordered_json::array();
   for (const auto& version : information.versions) {
-    if (is_listed(version, command)) line += version.id + " ";
+    if (!is_listed(version, command)) continue;
+    line += version.id + " ";
+    listed.push_back({{"id", version.id}, {"type", version.type}, {"stable", version.type == "release"}});
   }
-  fmt::print("Available Minecraft versions:\n\n{}\n", line);
+  if (command.json) {
+    print_json({{"versions", std::move(listed)}});
+  } else {
+    fmt::print("Available Minecraft versions:\n\n{}\n", line);
+  }
   std::fflush(stdout);
   return InstallationResult::NothingInstalled;
 }
 
 InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
-  auto all_versions = net::meta::fetch_loader_versions(command.gen);
+  std::map<net::LoaderType, std::vector<net::meta::LoaderVersion>> all_versions;
+  try {
+    all_versions = net::meta::fetch_loader_versions(command.gen);
+  } catch (const InstallerError& error) {
+    explain_generation_failure(error, command.gen);
+  }
   net::LoaderType type = get_loader_type(command.loader_type);
   const auto& versions = all_versions.at(type);
   std::string line;
+  auto listed = nlohmann::ordered_json::array();
   for (const auto& version : versions) {
-    if (command.show_betas || version.is_stable()) line += version.version + " ";
+    if (!command.show_betas && !version.is_stable()) continue;
+    line += version.version + " ";
+    listed.push_back({{"version", version.version}, {"stable", version.is_stable()}});
   }
-  std::string latest = versions.empty() ? "<not available>" : versions.front().version;
-  auto name = net::display_name(type);
-  fmt::print("Latest {} Loader version: {}\nAvailable {} Loader versions:\n{}\n", name, latest, name, line);
+  if (command.json) {
+    nlohmann::ordered_json latest = nullptr;
+    if (!versions.empty()) latest = versions.front().version;
+    print_json({{"loader", std::string(net::loader_id(type))},
+                {"latest", std::move(latest)},
+                {"versions", std::move(listed)}});
+  } else {
+    std::string latest = versions.empty() ? "<not available>" : versions.front().version;
+    auto name = net::display_name(type);
+    fmt::print("Latest {} Loader version: {}\nAvailable {} Loader versions:\n{}\n", name, latest, name, line);
+  }
   std::fflush(stdout);
   return InstallationResult::NothingInstalled;
 }
 
-InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand&) {
+InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand& command) {
   auto generations = net::meta::fetch_intermediary_generations();
-  fmt::print("Latest Generation: {}\nStable Generation: {}\n", generations.latest, generations.stable);
+  if (command.json) {
+    print_json({{"latest", generations.latest}, {"stable", generations.stable}});
+  } else {
+    fmt::print("Latest Generation: {}\nStable Generation: {}\n", generations.latest, generations.stable);
+  }
   std::fflush(stdout);
   return InstallationResult::NothingInstalled;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace veltane::ui {
@@ -60,15 +61,29 @@ std::size_t terminal_width(int fd) {
   return 80;
 }
 
-ProgressDisplay::ProgressDisplay(std::FILE* stream, Visibility visibility)
-    : stream_(stream), visibility_(visibility) {}
+std::size_t bar_width(std::size_t columns) {
+  return columns > 2 ? columns - 2 : 1;
+}
+
+Colour colour_from_environment() {
+  const char* no_colour = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  if ((no_colour != nullptr && *no_colour != '\0') || (term != nullptr && std::string_view(term) == "dumb")) {
+    return Colour::Off;
+  }
+  return Colour::On;
+}
+
+ProgressDisplay::ProgressDisplay(std::FILE* stream, Visibility visibility, Colour colour)
+    : stream_(stream), visibility_(visibility), colour_(colour) {}
 
 ProgressDisplay::~ProgressDisplay() {
   clear();
 }
 
 ProgressDisplay ProgressDisplay::for_stderr() {
-  return ProgressDisplay(stderr, ::isatty(STDERR_FILENO) == 1 ? Visibility::Shown : Visibility::Hidden);
+  return ProgressDisplay(stderr, ::isatty(STDERR_FILENO) == 1 ? Visibility::Shown : Visibility::Hidden,
+                         colour_from_environment());
 }
 
 void ProgressDisplay::println(std::string_view text) {
@@ -99,7 +114,8 @@ void ProgressDisplay::clear() {
 void ProgressDisplay::draw() {
   if (visibility_ == Visibility::Hidden) return;
   std::string bytes(erase_line);
-  bytes += render_bar_line(position_, progress_bar_length, terminal_width(::fileno(stream_)), Colour::On);
+  bytes +=
+      render_bar_line(position_, progress_bar_length, bar_width(terminal_width(::fileno(stream_))), colour_);
   write(bytes);
   drawn_ = true;
 }

@@ -25,17 +25,24 @@ std::string render_bar_line(std::uint64_t position, std::uint64_t length, std::s
 // Columns of the terminal behind `fd`, or 80 when it cannot be told.
 std::size_t terminal_width(int fd);
 
+// Columns the bar line takes on a terminal `columns` wide: two fewer, so that the "^C" a terminal echoes
+// after the bar fits on its line instead of wrapping the bar onto a line that clearing would not reach.
+std::size_t bar_width(std::size_t columns);
+
+// Off when the user asked for no colour: NO_COLOR set and not empty (no-color.org), or TERM=dumb.
+Colour colour_from_environment();
+
 class ProgressDisplay {
  public:
   enum class Visibility { Hidden, Shown };
 
   // A hidden display writes nothing at all, not even the lines printed above it.
-  ProgressDisplay(std::FILE* stream, Visibility visibility);
+  ProgressDisplay(std::FILE* stream, Visibility visibility, Colour colour = Colour::On);
   ~ProgressDisplay();
   ProgressDisplay(const ProgressDisplay&) = delete;
   ProgressDisplay& operator=(const ProgressDisplay&) = delete;
 
-  // Standard error, shown only when it is a terminal.
+  // Standard error, shown only when it is a terminal, coloured unless the environment says otherwise.
   static ProgressDisplay for_stderr();
 
   void println(std::string_view text);
@@ -51,6 +58,7 @@ class ProgressDisplay {
 
   std::FILE* stream_;
   Visibility visibility_;
+  Colour colour_;
   std::uint64_t position_ = 0;
   bool drawn_ = false;
 };
