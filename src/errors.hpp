@@ -14,9 +14,12 @@ class InstallerError : public std::runtime_error {
 
   // An operating-system failure: the system's own message, like "No such file or directory (os error 2)".
   static InstallerError from_os(std::error_code code);
-  // errno after a failed C call.
+  // The same about one file or folder, named after the message: "Not a directory (os error 20): /x/y".
+  static InstallerError from_os(std::error_code code, const std::filesystem::path& path);
+  // errno after a failed C call, with or without the path it was about.
   static InstallerError from_errno(int error_number);
-  // A std::filesystem failure, keeping only the system's message of its error code.
+  static InstallerError from_errno(int error_number, const std::filesystem::path& path);
+  // A std::filesystem failure: the system's message of its error code and the path it names.
   static InstallerError from_filesystem(const std::filesystem::filesystem_error& error);
   // A JSON reading or writing failure outside HTTP fetches.
   static InstallerError from_json(const std::exception& error);

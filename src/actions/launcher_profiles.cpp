@@ -65,7 +65,7 @@ void replace_profiles_file(const fs::path& file, std::string_view contents) {
   std::error_code error;
   if (fs::is_symlink(file, error)) {
     target = fs::canonical(file, error);
-    if (error) throw InstallerError::from_os(error);
+    if (error) throw InstallerError::from_os(error, file);
   }
   veltane::fs::AtomicFile replacement(target, veltane::fs::TargetPermissions::keep);
   replacement.write(contents);

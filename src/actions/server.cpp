@@ -70,7 +70,8 @@ void remove_loader_caches(const fs::path& canonical_dir) {
     if (!fs::exists(cache, error)) continue;
     const fs::file_status status = filesystem_call([&] { return fs::symlink_status(cache); });
     // A recursive directory delete refuses anything but a folder (or a link, which it unlinks).
-    if (!fs::is_directory(status) && !fs::is_symlink(status)) throw InstallerError::from_errno(ENOTDIR);
+    if (!fs::is_directory(status) && !fs::is_symlink(status))
+      throw InstallerError::from_errno(ENOTDIR, cache);
     filesystem_call([&] { return fs::remove_all(cache); });
   }
 }
@@ -277,7 +278,7 @@ class SpawnFileActions {
 
   void change_directory(const fs::path& dir) {
     if (int error = posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str()); error != 0) {
-      throw InstallerError::from_errno(error);
+      throw InstallerError::from_errno(error, dir);
     }
   }
   const posix_spawn_file_actions_t* get() const { return &actions_; }
@@ -298,7 +299,7 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
   pid_t pid = 0;
   if (int error = posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
       error != 0) {
-    throw InstallerError::from_errno(error);
+    throw InstallerError::from_errno(error, program);
   }
   return pid;
 }

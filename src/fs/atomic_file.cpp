@@ -45,9 +45,9 @@ AtomicFile::AtomicFile(std::filesystem::path target, TargetPermissions permissio
       file_ = std::move(file);
       return;
     }
-    if (errno != EEXIST) throw InstallerError::from_errno(errno);
+    if (errno != EEXIST) throw InstallerError::from_errno(errno, folder);
   }
-  throw InstallerError::from_errno(EEXIST);
+  throw InstallerError::from_errno(EEXIST, folder);
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
@@ -85,7 +85,7 @@ void AtomicFile::commit() {
   // fsync reaches the content that another descriptor (a ZIP writer's) wrote to the same file.
   if (::fsync(file_.get()) != 0) throw InstallerError::from_errno(errno);
   file_.close();
-  if (::rename(temp_path_.c_str(), target_.c_str()) != 0) throw InstallerError::from_errno(errno);
+  if (::rename(temp_path_.c_str(), target_.c_str()) != 0) throw InstallerError::from_errno(errno, target_);
   pending_ = false;
   sync_folder(folder_of(target_));
 }

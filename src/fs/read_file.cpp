@@ -13,7 +13,7 @@ namespace veltane::fs {
 
 std::string read_file(const std::filesystem::path& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.is_open()) throw InstallerError::from_errno(errno);
+  if (!file.is_open()) throw InstallerError::from_errno(errno, path);
   std::string content;
   char buffer[64 * 1024];
   for (;;) {

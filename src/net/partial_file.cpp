@@ -35,13 +35,13 @@ mode_t current_umask() {
 PartialFile::PartialFile(std::filesystem::path destination) : destination_(std::move(destination)) {
   struct stat existing {};
   if (::stat(destination_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-    throw InstallerError::from_errno(EISDIR);
+    throw InstallerError::from_errno(EISDIR, destination_);
   }
   std::filesystem::path folder = destination_.parent_path();
   if (!folder.empty()) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) throw InstallerError::from_os(error);
+    if (error) throw InstallerError::from_os(error, folder);
   }
   // Long names are shortened so the temporary name stays within the file system's name limit.
   std::string name = destination_.filename().string().substr(0, 200);
@@ -49,7 +49,7 @@ PartialFile::PartialFile(std::filesystem::path destination) : destination_(std::
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   fd_ = ::mkstemps(buffer.data(), 5);
-  if (fd_ < 0) throw InstallerError::from_errno(errno);
+  if (fd_ < 0) throw InstallerError::from_errno(errno, folder);
   temporary_ = buffer.data();
   // mkstemps creates 0600; a downloaded file gets the permissions an ordinary new file would.
   if (::fchmod(fd_, 0666 & ~current_umask()) != 0) {
@@ -80,7 +80,9 @@ void PartialFile::commit() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw InstallerError::from_errno(errno);
-  if (::rename(temporary_.c_str(), destination_.c_str()) != 0) throw InstallerError::from_errno(errno);
+  if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+    throw InstallerError::from_errno(errno, destination_);
+  }
   committed_ = true;
 }
 

@@ -442,7 +442,7 @@ def test_run_with_missing_java_fails_after_installing(run_installer, emulator, t
     server = tmp_path / "srv"
     rc, out, _ = run_installer(*fabric_args(server, "run", "--java", tmp_path / "no-such-java"))
     assert rc == 0
-    assert error_line(out) == "No such file or directory (os error 2)"
+    assert error_line(out).startswith(f"No such file or directory (os error 2): {tmp_path / 'no-such-java'}")
     assert (server / "fabric-server-launch.jar").is_file()
     assert (server / "server.jar").is_file()
 
