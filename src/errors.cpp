@@ -14,21 +14,18 @@ InstallerError InstallerError::from_os(std::error_code code) {
   return InstallerError(code.message());
 }
 
-InstallerError InstallerError::from_os(std::error_code code, const std::filesystem::path& path) {
-  if (path.empty()) return from_os(code);
-  return InstallerError(fmt::format("{}: {}", from_os(code).what(), path.string()));
-}
-
 InstallerError InstallerError::from_errno(int error_number) {
   return from_os(std::error_code(error_number, std::system_category()));
 }
 
-InstallerError InstallerError::from_errno(int error_number, const std::filesystem::path& path) {
-  return from_os(std::error_code(error_number, std::system_category()), path);
+InstallerError InstallerError::from_filesystem(const std::filesystem::filesystem_error& error) {
+  if (error.path1().empty()) return from_os(error.code());
+  return from_os_about(error.code(), error.path1());
 }
 
-InstallerError InstallerError::from_filesystem(const std::filesystem::filesystem_error& error) {
-  return from_os(error.code(), error.path1());
+InstallerError InstallerError::from_os_about(std::error_code code, const std::filesystem::path& path) {
+  // The path's bytes as they are: the front end makes every printed text safe for the terminal.
+  return InstallerError(fmt::format("{}: {}", path.native(), from_os(code).what()));
 }
 
 InstallerError InstallerError::from_json(const std::exception& error) {

@@ -14,13 +14,12 @@ class InstallerError : public std::runtime_error {
 
   // An operating-system failure: the system's own message, like "No such file or directory (os error 2)".
   static InstallerError from_os(std::error_code code);
-  // The same about one file or folder, named after the message: "Not a directory (os error 20): /x/y".
-  static InstallerError from_os(std::error_code code, const std::filesystem::path& path);
-  // errno after a failed C call, with or without the path it was about.
+  // errno after a failed C call.
   static InstallerError from_errno(int error_number);
-  static InstallerError from_errno(int error_number, const std::filesystem::path& path);
-  // A std::filesystem failure: the system's message of its error code and the path it names.
+  // A std::filesystem failure: the path it was about, when it names one, and the system's message.
   static InstallerError from_filesystem(const std::filesystem::filesystem_error& error);
+  // An operating-system failure about one file: "<path>: <system's message>".
+  static InstallerError from_os_about(std::error_code code, const std::filesystem::path& path);
   // A JSON reading or writing failure outside HTTP fetches.
   static InstallerError from_json(const std::exception& error);
   // A ZIP library failure (minizip returns only a code).

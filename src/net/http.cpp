@@ -5,6 +5,7 @@
 
 #include "net/text_decoding.hpp"
 #include "net/transfer.hpp"
+#include "ui/interrupt.hpp"
 
 namespace veltane::net {
 namespace {
@@ -14,27 +15,52 @@ struct Body {
   std::optional<std::string> content_type;
 };
 
-Body fetch(const std::string& url) {
-  Body body;
-  Transfer transfer(url, [&body](std::string_view piece) { body.bytes.append(piece); });
-  transfer.perform();
-  body.content_type = transfer.content_type();
-  return body;
+// A body collected in memory. Its buffer is reserved once, at the first piece, for the most the body can
+// hold, so it never grows by copying: memory stays at the body's size, not twice that. (Pages of the
+// reservation that are never written cost nothing.)
+class InMemory {
+ public:
+  InMemory(const std::string& url, BodyLimit limit)
+      : transfer_(url, limit, [this](std::string_view piece) {
+          if (bytes_.capacity() < transfer_.size_bound()) bytes_.reserve(transfer_.size_bound());
+          bytes_.append(piece);
+        }) {}
+  Transfer& transfer() { return transfer_; }
+  std::string take() { return std::move(bytes_); }
+
+ private:
+  std::string bytes_;
+  Transfer transfer_;
+};
+
+Body fetch(const std::string& url, BodyLimit limit) {
+  InMemory body(url, limit);
+  body.transfer().perform();
+  return Body{body.take(), body.transfer().content_type()};
 }
 
 }  // namespace
 
-std::string get_bytes(const std::string& url) {
-  return fetch(url).bytes;
+std::string get_bytes(const std::string& url, BodyLimit limit) {
+  return fetch(url, limit).bytes;
+}
+
+std::optional<std::string> get_bytes_if_present(const std::string& url, BodyLimit limit) {
+  InMemory body(url, limit);
+  const CURLcode result = perform_alone(body.transfer().handle());
+  ui::interrupt::check();
+  if (result == CURLE_OK && body.transfer().status() == 404) return std::nullopt;
+  body.transfer().complete(result);
+  return body.take();
 }
 
 std::string get_text(const std::string& url) {
-  Body body = fetch(url);
+  Body body = fetch(url, json_document_limit);
   return decode_text(body.bytes, body.content_type.value_or(""));
 }
 
 Json get_json_document(const std::string& url) {
-  std::string bytes = get_bytes(url);
+  std::string bytes = get_bytes(url, json_document_limit);
   try {
     return parse_json_strict(bytes);
   } catch (const DecodeError& error) {
@@ -46,8 +72,9 @@ void throw_decode_error(const std::string& url, const DecodeError& error) {
   throw InstallerError(decode_error_text(url, error.what()));
 }
 
-void download_file(const std::string& url, const std::filesystem::path& destination) {
-  FileDownload download(url, destination);
+void download_file(const std::string& url, const std::filesystem::path& destination, BodyLimit limit,
+                   std::optional<Checksum> expected) {
+  FileDownload download(url, destination, limit, std::move(expected));
   download.perform();
 }
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ui/interrupt.hpp"
+
 namespace veltane::net {
 namespace {
 
@@ -12,8 +14,10 @@ constexpr int poll_timeout_ms = 1000;
 
 }  // namespace
 
-void ParallelDownloads::start(std::string url, std::filesystem::path destination) {
-  auto download = std::make_unique<FileDownload>(std::move(url), std::move(destination));
+void ParallelDownloads::start(std::string url, std::filesystem::path destination, BodyLimit limit,
+                              std::optional<Checksum> expected) {
+  auto download =
+      std::make_unique<FileDownload>(std::move(url), std::move(destination), limit, std::move(expected));
   CURL* easy = download->handle();
   running_.emplace(easy, std::move(download));
   waiting_.push_back(easy);
@@ -28,9 +32,18 @@ void ParallelDownloads::fail(std::exception_ptr error) {
   finished_.push_back(Result{{}, std::move(error)});
 }
 
-std::string ParallelDownloads::fetch(const std::string& url) {
+std::string ParallelDownloads::fetch(const std::string& url, BodyLimit limit) {
+  return *query(url, limit, false);
+}
+
+std::optional<std::string> ParallelDownloads::fetch_if_present(const std::string& url, BodyLimit limit) {
+  return query(url, limit, true);
+}
+
+std::optional<std::string> ParallelDownloads::query(const std::string& url, BodyLimit limit,
+                                                    bool absent_allowed) {
   std::string body;
-  query_ = std::make_unique<Transfer>(url, [&body](std::string_view piece) { body.append(piece); });
+  query_ = std::make_unique<Transfer>(url, limit, [&body](std::string_view piece) { body.append(piece); });
   query_done_ = false;
   try {
     // Ahead of the downloads, so the query takes the pool's idle connection instead of a new one.
@@ -46,8 +59,10 @@ std::string ParallelDownloads::fetch(const std::string& url) {
     query_.reset();
     throw;
   }
-  std::unique_ptr<Transfer> query = std::move(query_);
-  query->complete(query_result_);
+  std::unique_ptr<Transfer> finished_query = std::move(query_);
+  ui::interrupt::check();
+  if (absent_allowed && query_result_ == CURLE_OK && finished_query->status() == 404) return std::nullopt;
+  finished_query->complete(query_result_);
   return body;
 }
 

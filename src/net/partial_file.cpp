@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "fs/leftovers.hpp"
+#include "ui/interrupt.hpp"
 
 namespace veltane::net {
 namespace {
@@ -35,34 +37,55 @@ mode_t current_umask() {
 PartialFile::PartialFile(std::filesystem::path destination) : destination_(std::move(destination)) {
   struct stat existing {};
   if (::stat(destination_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-    throw InstallerError::from_errno(EISDIR, destination_);
+    throw InstallerError::from_os_about(std::error_code(EISDIR, std::system_category()), destination_);
   }
   std::filesystem::path folder = destination_.parent_path();
   if (!folder.empty()) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) throw InstallerError::from_os(error, folder);
+    if (error) throw InstallerError::from_os_about(error, folder);
   }
   // Long names are shortened so the temporary name stays within the file system's name limit.
   std::string name = destination_.filename().string().substr(0, 200);
+  // The name's form is what a later run's clean-up looks for (fs/leftovers.hpp); the lock tells it that
+  // this file is still being written.
   std::string pattern = (folder / ("." + name + ".XXXXXX.part")).string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  fd_ = ::mkstemps(buffer.data(), 5);
-  if (fd_ < 0) throw InstallerError::from_errno(errno, folder);
-  temporary_ = buffer.data();
+  const mode_t mode = 0666 & ~current_umask();
+  ui::interrupt::TemporaryFilesLock temporary_files;
+  for (;;) {
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    fd_ = ::mkstemps(buffer.data(), 5);
+    if (fd_ < 0) throw InstallerError::from_os_about(std::error_code(errno, std::system_category()), folder);
+    temporary_ = buffer.data();
+    try {
+      temporary_files.add(temporary_);
+    } catch (...) {
+      ::close(fd_);
+      ::unlink(temporary_.c_str());
+      throw;
+    }
+    if (veltane::fs::lock_new_temporary_file(fd_, temporary_)) break;
+    // A later run's clean-up took the name between creation and lock: the file is gone, try another.
+    ::close(fd_);
+    temporary_files.remove(temporary_);
+  }
   // mkstemps creates 0600; a downloaded file gets the permissions an ordinary new file would.
-  if (::fchmod(fd_, 0666 & ~current_umask()) != 0) {
+  if (::fchmod(fd_, mode) != 0) {
     int error = errno;
     ::close(fd_);
     ::unlink(temporary_.c_str());
+    temporary_files.remove(temporary_);
     throw InstallerError::from_errno(error);
   }
 }
 
 PartialFile::~PartialFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlink(temporary_.c_str());
+  if (committed_) return;
+  ui::interrupt::TemporaryFilesLock temporary_files;
+  ::unlink(temporary_.c_str());
+  temporary_files.remove(temporary_);
 }
 
 void PartialFile::write(std::string_view bytes) {
@@ -80,9 +103,9 @@ void PartialFile::commit() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw InstallerError::from_errno(errno);
-  if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-    throw InstallerError::from_errno(errno, destination_);
-  }
+  ui::interrupt::TemporaryFilesLock temporary_files;
+  if (::rename(temporary_.c_str(), destination_.c_str()) != 0) throw InstallerError::from_errno(errno);
+  temporary_files.remove(temporary_);
   committed_ = true;
 }
 

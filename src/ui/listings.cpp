@@ -11,6 +11,7 @@
 
 #include "errors.hpp"
 #include "net/meta.hpp"
+#include "text/printable.hpp"
 #include "ui/selection.hpp"
 
 namespace veltane::ui {
@@ -23,8 +24,8 @@ bool is_listed(const net::manifest::MinecraftVersion& version, const GameVersion
          (command.show_historical && version.is_historical());
 }
 
-// One document on standard output. Texts from the services are valid UTF-8 once parsed; replacing keeps
-// a listing printable should that ever change.
+// One document on standard output. JSON escapes control characters itself, so the services' texts go in
+// as they are; replacing invalid UTF-8 keeps the document printable should a text ever hold any.
 void print_json(const nlohmann::ordered_json& document) {
   fmt::print("{}\n", document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
@@ -37,7 +38,7 @@ InstallationResult list_game_versions(const GameVersionsCommand& command) {
   auto listed = nlohmann::ordered_json::array();
   for (const auto& version : information.versions) {
     if (!is_listed(version, command)) continue;
-    line += version.id + " ";
+    line += text::printable(version.id) + " ";
     listed.push_back({{"id", version.id}, {"type", version.type}, {"stable", version.type == "release"}});
   }
   if (command.json) {
@@ -62,7 +63,7 @@ InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
   auto listed = nlohmann::ordered_json::array();
   for (const auto& version : versions) {
     if (!command.show_betas && !version.is_stable()) continue;
-    line += version.version + " ";
+    line += text::printable(version.version) + " ";
     listed.push_back({{"version", version.version}, {"stable", version.is_stable()}});
   }
   if (command.json) {
@@ -72,7 +73,7 @@ InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
                 {"latest", std::move(latest)},
                 {"versions", std::move(listed)}});
   } else {
-    std::string latest = versions.empty() ? "<not available>" : versions.front().version;
+    std::string latest = versions.empty() ? "<not available>" : text::printable(versions.front().version);
     auto name = net::display_name(type);
     fmt::print("Latest {} Loader version: {}\nAvailable {} Loader versions:\n{}\n", name, latest, name, line);
   }

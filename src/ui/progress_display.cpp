@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "text/printable.hpp"
+
 namespace veltane::ui {
 namespace {
 
@@ -89,7 +91,8 @@ ProgressDisplay ProgressDisplay::for_stderr() {
 void ProgressDisplay::println(std::string_view text) {
   if (visibility_ == Visibility::Hidden) return;
   std::string bytes(erase_line);
-  bytes += text;
+  // Progress lines quote versions and names from the services.
+  bytes += text::printable(text);
   bytes += '\n';
   write(bytes);
   drawn_ = false;

@@ -47,8 +47,14 @@ def screen(shown: str, columns: int) -> list[str]:
     return ["".join(cells).rstrip() for cells in lines]
 
 
+def minecraft_folder(home):
+    folder = home / ".minecraft"
+    folder.mkdir()
+    (folder / "launcher_profiles.json").write_text('{"profiles": {}}')
+
+
 def test_ctrl_c_over_the_bar_leaves_no_bar_characters(in_terminal, emulator, home):
-    (home / ".minecraft").mkdir()
+    minecraft_folder(home)
     emulator.add_fault(STALLED_WENDLE, "stall")
     columns = 60
     result = in_terminal("client", "-m", "1.8.9", columns=columns, env={"VELTANE_STALL_TIMEOUT": "3600"},
@@ -73,7 +79,7 @@ COLOUR = re.compile(r"\x1b\[[0-9;]*m")
 ], ids=["default", "NO_COLOR", "NO_COLOR-empty", "TERM=dumb", "NO_COLOR-log-always"])
 def test_colour_in_the_bar_and_the_log_follows_the_environment(in_terminal, home, env, bar_coloured,
                                                                log_coloured):
-    (home / ".minecraft").mkdir()
+    minecraft_folder(home)
     columns = 70
     install = in_terminal("client", "-m", "1.8.9", columns=columns, env=env)
     shown = install.terminal.decode()

@@ -52,7 +52,7 @@ TEST(DirectoryWriter, WritingIntoAMissingFolderFailsWithNotFoundAndCreatesNothin
     FAIL() << "expected an error";
   } catch (const InstallerError& error) {
     EXPECT_EQ(std::string(error.what()),
-              "No such file or directory (os error 2): " + (dir / "missing/a.json").string());
+              (dir / "missing/a.json").string() + ": No such file or directory (os error 2)");
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }

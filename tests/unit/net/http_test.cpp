@@ -31,6 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using veltane::testing::ScopedEnv;
 
+constexpr BodyLimit any_size{1u << 30, "test body"};
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -135,7 +137,7 @@ class HttpTest : public ::testing::Test {
 Server* HttpTest::server_ = nullptr;
 
 TEST_F(HttpTest, SequentialRequestsReuseOneConnection) {
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(get_bytes(url("/bytes?hex=6869&reuse")), "hi");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(get_bytes(url("/bytes?hex=6869&reuse"), any_size), "hi");
   Json log = get_json_document(url("/log"));
   std::set<int> connections;
   for (const auto& entry : log) {
@@ -167,10 +169,10 @@ TEST_F(HttpTest, NonSuccessStatusIsAnErrorNamingStatusAndUrl) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     if (c.expected_status == nullptr) {
-      EXPECT_EQ(get_bytes(url(c.target)), "");
+      EXPECT_EQ(get_bytes(url(c.target), any_size), "");
       continue;
     }
-    EXPECT_EQ(error_of([&] { get_bytes(url(c.target)); }),
+    EXPECT_EQ(error_of([&] { get_bytes(url(c.target), any_size); }),
               std::string(c.expected_status) + " for url (" + url(c.target) + ")");
     EXPECT_EQ(error_of([&] { get_json_document(url(c.target)); }),
               std::string(c.expected_status) + " for url (" + url(c.target) + ")");
@@ -179,7 +181,7 @@ TEST_F(HttpTest, NonSuccessStatusIsAnErrorNamingStatusAndUrl) {
 
 TEST_F(HttpTest, RedirectsAreFollowedUpToTen) {
   EXPECT_EQ(get_text(url("/redirect/10")), "arrived");
-  std::string error = error_of([&] { get_bytes(url("/redirect/11")); });
+  std::string error = error_of([&] { get_bytes(url("/redirect/11"), any_size); });
   EXPECT_EQ(error.rfind("error following redirect for url (" + url("/redirect/11") + "): ", 0), 0u) << error;
 }
 
@@ -221,14 +223,14 @@ TEST_F(HttpTest, JsonIsDecodedStrictlyWithHttpDiagnostics) {
 
 TEST_F(HttpTest, DownloadReplacesTheFileAndCreatesFolders) {
   fs::path destination = files_ / "a" / "b" / "lib.jar";
-  download_file(url("/bytes?hex=6e6577"), destination);
+  download_file(url("/bytes?hex=6e6577"), destination, any_size);
   EXPECT_EQ(read_file(destination), "new");
   write_file(destination, "a much longer old content");
-  download_file(url("/big/300000"), destination);
+  download_file(url("/big/300000"), destination, any_size);
   std::string body = read_file(destination);
   ASSERT_EQ(body.size(), 300000u);
   EXPECT_EQ(static_cast<unsigned char>(body[299999]), 299999 % 256);
-  download_file(url("/bytes?hex="), destination);
+  download_file(url("/bytes?hex="), destination, any_size);
   EXPECT_EQ(read_file(destination), "");
   EXPECT_EQ(names_in(destination.parent_path()), std::set<std::string>{"lib.jar"});
 }
@@ -238,24 +240,53 @@ TEST_F(HttpTest, FailedDownloadLeavesTheOldFileAndNoTemporaryFile) {
   write_file(destination, "old");
   for (const char* target : {"/drop/100000", "/status/404", "/redirect/11"}) {
     SCOPED_TRACE(target);
-    EXPECT_NE(error_of([&] { download_file(url(target), destination); }), "<no error>");
+    EXPECT_NE(error_of([&] { download_file(url(target), destination, any_size); }), "<no error>");
     EXPECT_EQ(read_file(destination), "old");
     EXPECT_EQ(names_in(files_), std::set<std::string>{"lib.jar"});
   }
   // A failed request creates no folders either.
-  EXPECT_NE(error_of([&] { download_file(url("/status/404"), files_ / "new" / "lib.jar"); }), "<no error>");
+  EXPECT_NE(error_of([&] { download_file(url("/status/404"), files_ / "new" / "lib.jar", any_size); }),
+            "<no error>");
   EXPECT_FALSE(fs::exists(files_ / "new"));
 }
 
+// A body over its limit is refused, whether the limit is a cap of ours or a size the service published;
+// a download over it leaves the old file and no temporary file.
+TEST_F(HttpTest, ABodyOverItsLimitIsCutOff) {
+  const std::string big = url("/big/5000");
+  EXPECT_EQ(get_bytes(big, BodyLimit{5000, "test body"}).size(), 5000u);
+  EXPECT_EQ(
+      error_of([&] {
+        get_bytes(big, BodyLimit{4999, "test body"});
+      }),
+      "The test body at " + big +
+          " is larger than 4999 bytes, the most the installer accepts for one; the download was stopped.");
+  const fs::path destination = files_ / "lib.jar";
+  write_file(destination, "old");
+  EXPECT_EQ(error_of([&] { download_file(big, destination, published_size(4000, "library jar")); }),
+            "The library jar at " + big +
+                " is larger than its published size of 4000 bytes; the download was "
+                "stopped.");
+  EXPECT_EQ(read_file(destination), "old");
+  EXPECT_EQ(names_in(files_), std::set<std::string>{"lib.jar"});
+}
+
+TEST_F(HttpTest, AMissingFileIsNoErrorWhereItMayBeAbsent) {
+  EXPECT_EQ(get_bytes_if_present(url("/status/404"), any_size), std::nullopt);
+  EXPECT_EQ(get_bytes_if_present(url("/bytes?hex=6869"), any_size), "hi");
+  EXPECT_EQ(error_of([&] { get_bytes_if_present(url("/status/500"), any_size); }),
+            "HTTP status server error (500 Internal Server Error) for url (" + url("/status/500") + ")");
+}
+
 TEST_F(HttpTest, DropMidBodyIsATransferError) {
-  std::string error = error_of([&] { get_bytes(url("/drop/1000")); });
+  std::string error = error_of([&] { get_bytes(url("/drop/1000"), any_size); });
   EXPECT_EQ(error.rfind("error reading response body for url (" + url("/drop/1000") + "): ", 0), 0u) << error;
 }
 
 TEST_F(HttpTest, DownloadOntoAFolderFailsWithTheOsErrorAndKeepsTheFolder) {
   fs::create_directories(files_ / "taken" / "inside");
-  EXPECT_EQ(error_of([&] { download_file(url("/bytes?hex=6869"), files_ / "taken"); }),
-            "Is a directory (os error 21): " + (files_ / "taken").string());
+  EXPECT_EQ(error_of([&] { download_file(url("/bytes?hex=6869"), files_ / "taken", any_size); }),
+            (files_ / "taken").string() + ": Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(files_ / "taken" / "inside"));
   EXPECT_EQ(names_in(files_), std::set<std::string>{"taken"});
 }
@@ -266,7 +297,7 @@ TEST_F(HttpTest, ParallelDownloadsIntoOneNewFolderAllSucceed) {
   for (std::size_t i = 0; i < errors.size(); ++i) {
     threads.emplace_back([&, i] {
       errors[i] = error_of([&] {
-        download_file(url("/big/" + std::to_string(1000 + i)), files_ / "libs" / std::to_string(i));
+        download_file(url("/big/" + std::to_string(1000 + i)), files_ / "libs" / std::to_string(i), any_size);
       });
     });
   }
@@ -281,7 +312,8 @@ TEST_F(HttpTest, ParallelDownloadsIntoOneNewFolderAllSucceed) {
 TEST_F(HttpTest, DownloadsShareOneMultiHandle) {
   std::vector<std::unique_ptr<FileDownload>> downloads;
   for (const char* target : {"/big/5000", "/status/404", "/bytes?hex=6f6b"}) {
-    downloads.push_back(std::make_unique<FileDownload>(url(target), files_ / fs::path(target).filename()));
+    downloads.push_back(
+        std::make_unique<FileDownload>(url(target), files_ / fs::path(target).filename(), any_size));
   }
   std::map<std::string, std::string> outcomes;
   {
@@ -309,7 +341,7 @@ TEST_F(HttpTest, DownloadsShareOneMultiHandle) {
 
 TEST_F(HttpTest, StalledResponseFailsAfterTheStallLimit) {
   env_.set("VELTANE_STALL_TIMEOUT", "1");
-  std::string error = error_of([&] { get_bytes(url("/stall")); });
+  std::string error = error_of([&] { get_bytes(url("/stall"), any_size); });
   EXPECT_EQ(error.rfind("error reading response body for url (" + url("/stall") +
                             "): Timeout was reached: Operation too slow",
                         0),
@@ -319,13 +351,13 @@ TEST_F(HttpTest, StalledResponseFailsAfterTheStallLimit) {
 
 TEST_F(HttpTest, InvalidTimeoutSettingFailsTheRequest) {
   env_.set("VELTANE_CONNECT_TIMEOUT", "soon");
-  EXPECT_NE(error_of([&] { get_bytes(url("/bytes?hex=6869")); }).find("VELTANE_CONNECT_TIMEOUT"),
+  EXPECT_NE(error_of([&] { get_bytes(url("/bytes?hex=6869"), any_size); }).find("VELTANE_CONNECT_TIMEOUT"),
             std::string::npos);
 }
 
 TEST_F(HttpTest, CertificatesAreVerified) {
   env_.set("SSL_CERT_FILE", std::nullopt);
-  std::string error = error_of([&] { get_bytes(url("/bytes?hex=6869&untrusted")); });
+  std::string error = error_of([&] { get_bytes(url("/bytes?hex=6869&untrusted"), any_size); });
   EXPECT_EQ(error.rfind("error sending request for url (" + url("/bytes?hex=6869&untrusted") + "): ", 0), 0u)
       << error;
   EXPECT_NE(error.find("certificate"), std::string::npos) << error;
@@ -333,22 +365,23 @@ TEST_F(HttpTest, CertificatesAreVerified) {
   // Trusting the CA is not enough when the name does not match the certificate.
   env_.set("SSL_CERT_FILE", server_->ca_file().string());
   const std::string other_name = "https://127.0.0.2:" + std::to_string(server_->port()) + "/bytes?hex=6869";
-  error = error_of([&] { get_bytes(other_name); });
+  error = error_of([&] { get_bytes(other_name, any_size); });
   EXPECT_EQ(error.rfind("error sending request for url (" + other_name + "): ", 0), 0u) << error;
 }
 
 TEST_F(HttpTest, RefusedConnectionNamesTheUrlAndCause) {
   EXPECT_EQ(error_of([&] {
-              get_bytes("https://127.0.0.1:1/x");
+              get_bytes("https://127.0.0.1:1/x", any_size);
             }).rfind("error sending request for url (https://127.0.0.1:1/x): Couldn't connect to server", 0),
             0u);
 }
 
 TEST_F(HttpTest, UpperCaseHttpProxyIsHonoured) {
   env_.set("HTTP_PROXY", "https://127.0.0.1:" + std::to_string(server_->port()));
-  EXPECT_EQ(get_bytes("http://veltane.invalid/bytes?hex=6f6b&proxied"), "ok");
+  EXPECT_EQ(get_bytes("http://veltane.invalid/bytes?hex=6f6b&proxied", any_size), "ok");
   env_.set("NO_PROXY", "veltane.invalid");
-  EXPECT_NE(error_of([&] { get_bytes("http://veltane.invalid/bytes?hex=6f6b&direct"); }), "<no error>");
+  EXPECT_NE(error_of([&] { get_bytes("http://veltane.invalid/bytes?hex=6f6b&direct", any_size); }),
+            "<no error>");
 }
 
 TEST_F(HttpTest, LogRecordsRequestsWithoutCredentials) {
@@ -359,7 +392,7 @@ TEST_F(HttpTest, LogRecordsRequestsWithoutCredentials) {
   const auto old_level = log.level();
   log.set_level(spdlog::level::trace);
   env_.set("HTTP_PROXY", "https://user:secret@127.0.0.1:" + std::to_string(server_->port()));
-  EXPECT_EQ(get_bytes("http://user:hidden@veltane.invalid/bytes?hex=6f6b&logged"), "ok");
+  EXPECT_EQ(get_bytes("http://user:hidden@veltane.invalid/bytes?hex=6f6b&logged", any_size), "ok");
   log.set_level(old_level);
   log.sinks().pop_back();
 
