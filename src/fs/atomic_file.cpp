@@ -78,9 +78,10 @@ AtomicFile::AtomicFile(std::filesystem::path target, TargetPermissions permissio
       return;
     }
     temporary_files.remove(candidate);
-    if (error != EEXIST) throw InstallerError::from_errno(error);
+    if (error != EEXIST)
+      throw InstallerError::from_os_about(std::error_code(error, std::system_category()), folder);
   }
-  throw InstallerError::from_errno(EEXIST);
+  throw InstallerError::from_os_about(std::error_code(EEXIST, std::system_category()), folder);
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept

@@ -48,7 +48,7 @@ void remove_entry(const fs::path& path) {
   const fs::file_status status = fs::symlink_status(path, error);
   if (error || !fs::exists(status)) return;
   fs::remove_all(path, error);
-  if (error) throw InstallerError::from_os(error);
+  if (error) throw InstallerError::from_os_about(error, path);
 }
 
 bool directory_exists(const fs::path& path) {

@@ -1,11 +1,15 @@
 // Installation driver: the mode, the shared selection, each mode's options, one installer.
 #include "install/driver.hpp"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "errors.hpp"
 #include "install/client.hpp"
 #include "install/install_selection.hpp"
 #include "install/instance.hpp"
@@ -17,6 +21,24 @@
 namespace veltane::ui {
 
 namespace {
+
+// After a failure, a look at the user's own -d and --java: when one of them explains it, the error says so
+// after its text. Looked at only on failure, so nothing changes which error comes first.
+InstallerError with_hint(const InstallerError& error, const std::filesystem::path& dir,
+                         const std::optional<std::filesystem::path>& java = std::nullopt) {
+  std::error_code ignored;
+  std::string hint;
+  const auto dir_status = std::filesystem::status(dir, ignored);
+  if (std::filesystem::exists(dir_status) && !std::filesystem::is_directory(dir_status)) {
+    hint = " (-d names a file, not a folder: give it a folder)";
+  } else if (std::filesystem::is_directory(dir_status) && ::access(dir.c_str(), W_OK) != 0) {
+    hint = " (the folder given with -d cannot be written to: choose another one)";
+  } else if (java && java->has_parent_path() && !std::filesystem::exists(*java, ignored)) {
+    hint = " (--java names no file: give the path of a java program)";
+  }
+  if (hint.empty() || std::string_view(error.what()).ends_with(hint)) return error;
+  return InstallerError(error.what() + hint);
+}
 
 actions::InstallSelection resolve_selection(const InstallOptions& options, net::Side side) {
   ResolvedMinecraftVersion resolved = get_minecraft_version(options, side);
@@ -36,25 +58,37 @@ actions::InstallSelection resolve_selection(const InstallOptions& options, net::
 
 InstallationResult install_client(const ClientCommand& command, const runtime::ProgressSender& progress) {
   const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Client);
-  actions::client::install(selection, command.dir, command.generate_profile, progress);
+  try {
+    actions::client::install(selection, command.dir, command.generate_profile, progress);
+  } catch (const InstallerError& error) {
+    throw with_hint(error, command.dir);
+  }
   return InstallationResult::Installed;
 }
 
 InstallationResult install_server(const ServerCommand& command, const runtime::ProgressSender& progress) {
   const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Server);
-  if (command.run) {
-    std::optional<std::vector<std::string>> java_args;
-    if (command.run->args) java_args = split_java_arguments(*command.run->args);
-    return actions::server::install_and_run(selection, command.dir, command.run->java, java_args, progress);
+  try {
+    if (command.run) {
+      std::optional<std::vector<std::string>> java_args;
+      if (command.run->args) java_args = split_java_arguments(*command.run->args);
+      return actions::server::install_and_run(selection, command.dir, command.run->java, java_args, progress);
+    }
+    actions::server::install(selection, command.dir, command.download_minecraft, progress);
+  } catch (const InstallerError& error) {
+    throw with_hint(error, command.dir, command.run ? command.run->java : std::nullopt);
   }
-  actions::server::install(selection, command.dir, command.download_minecraft, progress);
   return InstallationResult::Installed;
 }
 
 InstallationResult install_mmc(const MmcCommand& command, const runtime::ProgressSender& progress) {
   const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Client);
-  actions::prism_pack::install(selection, command.dir, command.copy_profile_path, command.generate_zip,
-                               progress);
+  try {
+    actions::prism_pack::install(selection, command.dir, command.copy_profile_path, command.generate_zip,
+                                 progress);
+  } catch (const InstallerError& error) {
+    throw with_hint(error, command.dir);
+  }
   return InstallationResult::Installed;
 }
 

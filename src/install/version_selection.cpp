@@ -1,6 +1,8 @@
 // Resolving the user's game version, loader kind and loader version against the services' lists.
 #include "install/version_selection.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -41,10 +43,29 @@ MinecraftInformation build_minecraft_information(
   return information;
 }
 
+void explain_generation_failure(const InstallerError& error, net::Generation generation) {
+  if (!generation) throw error;
+  net::meta::IntermediaryGenerations known;
+  try {
+    known = net::meta::fetch_intermediary_generations();
+  } catch (const InstallerError&) {
+    throw error;  // the first failure is the one to report
+  }
+  if (*generation <= known.latest) throw error;
+  throw InstallerError(
+      fmt::format("{} (the service does not know generation {}: its latest generation is {}, its "
+                  "stable one {}; 'veltane-installer intermediary-generations' lists them)",
+                  error.what(), *generation, known.latest, known.stable));
+}
+
 MinecraftInformation get_minecraft_information(net::Generation generation) {
-  auto manifest = net::manifest::fetch_version_manifest(generation);
-  auto intermediaries = net::meta::fetch_intermediary_versions(generation);
-  return build_minecraft_information(std::move(manifest.versions), intermediaries, generation);
+  try {
+    auto manifest = net::manifest::fetch_version_manifest(generation);
+    auto intermediaries = net::meta::fetch_intermediary_versions(generation);
+    return build_minecraft_information(std::move(manifest.versions), intermediaries, generation);
+  } catch (const InstallerError& error) {
+    explain_generation_failure(error, generation);
+  }
 }
 
 ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation information,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "errors.hpp"
 #include "install/request.hpp"
 #include "services/generation.hpp"
 #include "services/loader_type.hpp"
@@ -24,6 +25,10 @@ struct ResolvedMinecraftVersion {
   net::meta::IntermediaryVersion intermediary_version;
   MinecraftInformation information;
 };
+
+// Rethrows a failed fetch for `generation`; when the service does not know that generation (it is beyond
+// the latest one), the error says which generations it has. Costs one request, and only on failure.
+[[noreturn]] void explain_generation_failure(const InstallerError& error, net::Generation generation);
 
 MinecraftInformation get_minecraft_information(net::Generation generation);
 // The selection rules on already fetched documents, exposed for tests.

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "runtime/colour.hpp"
+
 namespace veltane::runtime {
 namespace {
 
@@ -24,6 +26,8 @@ spdlog::color_mode style_from_environment() {
   const std::string_view text = value == nullptr ? "auto" : value;
   if (text == "always") return spdlog::color_mode::always;
   if (text == "never") return spdlog::color_mode::never;
+  // Left to us, we follow the user's wish for no colour (NO_COLOR, TERM=dumb).
+  if (colour_from_environment() == Colour::Off) return spdlog::color_mode::never;
   return spdlog::color_mode::automatic;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -15,8 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "errors.hpp"
 #include "install/driver.hpp"
+#include "locales/catalogue.hpp"
+#include "locales/user_locale.hpp"
 #include "runtime/background_tasks.hpp"
 #include "runtime/interrupt.hpp"
 #include "runtime/logging.hpp"
@@ -162,7 +167,11 @@ int report_interruption() {
 }
 
 int run(std::vector<std::string> arguments) {
-  auto parsed = parse_command_line(std::move(arguments), default_directories(), std::cout, std::cerr);
+  // Help goes to standard output, but a bare invocation's to standard error: wrap for whichever is a
+  // terminal, and at 80 columns when neither is.
+  const int help_stream = ::isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : STDERR_FILENO;
+  auto parsed = parse_command_line(std::move(arguments), default_directories(), std::cout, std::cerr,
+                                   terminal_width(help_stream));
   std::cout.flush();
   if (!parsed.command_line) return parsed.exit_status;
 
@@ -191,6 +200,9 @@ int main_entry(int argc, char** argv) {
   int status = 0;
   try {
     interrupt::install_handlers();
+    // Before any other thread translates. Only catalogue texts follow it: the fixed English lines, the
+    // listings, help and the files written stay as they are.
+    locales::set_current_locale(locales::locale_from_environment(std::getenv));
     runtime::init_logging();
     status = run(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   } catch (const interrupt::InterruptedError&) {

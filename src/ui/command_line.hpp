@@ -14,15 +14,19 @@ struct GameVersionsCommand {
   std::optional<std::uint32_t> gen;
   bool show_snapshots = false;
   bool show_historical = false;
+  bool json = false;  // one JSON document instead of the text lines
 };
 
 struct LoaderVersionsCommand {
   bool show_betas = false;
   std::string loader_type = "fabric";
   std::optional<std::uint32_t> gen;
+  bool json = false;
 };
 
-struct IntermediaryGenerationsCommand {};
+struct IntermediaryGenerationsCommand {
+  bool json = false;
+};
 
 // At most one subcommand is present after a successful parse.
 struct CommandLine {
