@@ -22,10 +22,10 @@ namespace veltane::ui {
 
 namespace {
 
-// After a failure, a look at the user's own -d and --java: when one of them explains it, the error says so
-// after its text. Looked at only on failure, so nothing changes which error comes first.
-InstallerError with_hint(const InstallerError& error, const std::filesystem::path& dir,
-                         const std::optional<std::filesystem::path>& java = std::nullopt) {
+// After a failure, a look at the user's own -d: when it explains the failure, the error says so after its
+// text. Looked at only on failure, so nothing changes which error comes first. (A missing --java is named
+// by the server run itself.)
+InstallerError with_hint(const InstallerError& error, const std::filesystem::path& dir) {
   std::error_code ignored;
   std::string hint;
   const auto dir_status = std::filesystem::status(dir, ignored);
@@ -33,8 +33,6 @@ InstallerError with_hint(const InstallerError& error, const std::filesystem::pat
     hint = " (-d names a file, not a folder: give it a folder)";
   } else if (std::filesystem::is_directory(dir_status) && ::access(dir.c_str(), W_OK) != 0) {
     hint = " (the folder given with -d cannot be written to: choose another one)";
-  } else if (java && java->has_parent_path() && !std::filesystem::exists(*java, ignored)) {
-    hint = " (--java names no file: give the path of a java program)";
   }
   if (hint.empty() || std::string_view(error.what()).ends_with(hint)) return error;
   return InstallerError(error.what() + hint);
@@ -76,7 +74,7 @@ InstallationResult install_server(const ServerCommand& command, const runtime::P
     }
     actions::server::install(selection, command.dir, command.download_minecraft, progress);
   } catch (const InstallerError& error) {
-    throw with_hint(error, command.dir, command.run ? command.run->java : std::nullopt);
+    throw with_hint(error, command.dir);
   }
   return InstallationResult::Installed;
 }

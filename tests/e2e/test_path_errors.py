@@ -1,5 +1,5 @@
-"""Errors about a path name the path, and when the user's own -d or --java explains the failure, the
-error line says what to do after the text."""
+"""Errors about a path name the path, and when the user's own -d explains the failure, the error line says
+what to do after the text."""
 
 from __future__ import annotations
 
@@ -17,8 +17,7 @@ NOT_A_FOLDER = "(-d names a file, not a folder: give it a folder)"
     (["server", "-m", "1.8.9", "--dir", "{file}"], "Not a directory (os error 20)", "{file}/libraries",
      NOT_A_FOLDER),
     (["server", "-m", "1.8.9", "--dir", "{folder}/srv", "run", "--java", "{folder}/no-such-java"],
-     "Java was not found at", "{folder}/no-such-java",
-     "(--java names no file: give the path of a java program)"),
+     "Java was not found at", "{folder}/no-such-java", None),
     # A folder that cannot be made (even by root): named, with no guess about why.
     (["mmc", "-m", "1.8.9", "--dir", "/proc/self/veltane"], "No such file or directory (os error 2)",
      "/proc/self/veltane", None),
