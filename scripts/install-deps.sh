@@ -22,6 +22,8 @@ test_packages=(
   libgtest-dev libgmock-dev python3-pytest
   # clipboard tests under a real X server; the completion scripts under the real shells
   xvfb xclip zsh fish
+  # the .deb test: cpack's DEB generator finds the binary with `file` and its dependencies with dpkg-shlibdeps
+  dpkg-dev file
   # benchmarks and fuzzing
   hyperfine time curl clang libclang-rt-14-dev
 )
