@@ -1,18 +1,15 @@
 // Launcher profiles update: choose the file, edit the document, replace the file.
 #include "launcher_files/launcher_profiles.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <array>
-#include <cerrno>
 #include <optional>
 #include <system_error>
 
 #include "errors.hpp"
 #include "fs/atomic_file.hpp"
 #include "fs/folder_lock.hpp"
+#include "fs/read_file.hpp"
 #include "launcher_files/icon.hpp"
 #include "launcher_files/profile_name.hpp"
 #include "locales/catalogue.hpp"
@@ -55,25 +52,18 @@ struct ProfilesText {
 // A file that cannot be read (a folder, no permission) shows the system's reason and the path; one that
 // is not UTF-8 the catalogue text alone.
 ProfilesText read_utf8_file(const fs::path& path) {
-  const auto unreadable = [&](int error) {
-    return InstallerError(
-        locales::translate("client.error.failed_to_read_launcher_profiles_json") + ": " +
-        InstallerError::from_os_about(std::error_code(error, std::system_category()), path).what());
-  };
-  veltane::fs::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.is_open()) throw unreadable(errno);
-  ProfilesText read{{}, veltane::fs::identity_of(file)};
-  std::array<char, 65536> buffer{};
-  for (;;) {
-    const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throw unreadable(errno);
-    if (count == 0) break;
-    read.text.append(buffer.data(), static_cast<std::size_t>(count));
+  ProfilesText read;
+  try {
+    const veltane::fs::FileDescriptor file = veltane::fs::open_for_reading(path);
+    read.identity = veltane::fs::identity_of(file);
+    read.text = veltane::fs::read_all(file, path);
+    // Written to while we read: the next check sees a difference and reads it again.
+    if (veltane::fs::identity_of(file) != read.identity) read.identity = {};
+  } catch (const InstallerError& error) {
+    throw InstallerError(locales::translate("client.error.failed_to_read_launcher_profiles_json") + ": " +
+                         error.what());
   }
   if (!text::is_valid_utf8(read.text)) fail("client.error.failed_to_read_launcher_profiles_json");
-  // Written to while we read: the next check sees a difference and reads it again.
-  if (veltane::fs::identity_of(file) != read.identity) read.identity = {};
   return read;
 }
 
