@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "os/file.hpp"
+
 namespace veltane {
 
 InstallerError InstallerError::from_os(std::error_code code) {
@@ -15,7 +17,7 @@ InstallerError InstallerError::from_os(std::error_code code) {
 }
 
 InstallerError InstallerError::from_errno(int error_number) {
-  return from_os(std::error_code(error_number, std::system_category()));
+  return from_os(std::error_code(error_number, std::generic_category()));
 }
 
 InstallerError InstallerError::from_filesystem(const std::filesystem::filesystem_error& error) {
@@ -25,7 +27,7 @@ InstallerError InstallerError::from_filesystem(const std::filesystem::filesystem
 
 InstallerError InstallerError::from_os_about(std::error_code code, const std::filesystem::path& path) {
   // The path's bytes as they are: the front end makes every printed text safe for the terminal.
-  return InstallerError(fmt::format("{}: {}", path.native(), from_os(code).what()));
+  return InstallerError(fmt::format("{}: {}", os::utf8_of(path), from_os(code).what()));
 }
 
 InstallerError InstallerError::from_json(const std::exception& error) {

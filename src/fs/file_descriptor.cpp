@@ -1,21 +1,20 @@
 // Owner of a POSIX file descriptor.
 #include "fs/file_descriptor.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "errors.hpp"
+#include "os/file.hpp"
 
 namespace veltane::fs {
 
 FileDescriptor::~FileDescriptor() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) os::close_file(fd_);
 }
 
 void FileDescriptor::write_all(std::string_view data) const {
   while (!data.empty()) {
-    const ssize_t written = ::write(fd_, data.data(), data.size());
+    const long long written = os::write_some(fd_, data.data(), data.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       throw InstallerError::from_errno(errno);
@@ -27,7 +26,7 @@ void FileDescriptor::write_all(std::string_view data) const {
 void FileDescriptor::close() {
   const int fd = std::exchange(fd_, -1);
   // On Linux the descriptor is released even when close fails, so it is never retried.
-  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) throw InstallerError::from_errno(errno);
+  if (fd >= 0 && os::close_file(fd) != 0 && errno != EINTR) throw InstallerError::from_errno(errno);
 }
 
 }  // namespace veltane::fs

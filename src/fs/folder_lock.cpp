@@ -1,34 +1,26 @@
-// FolderLock over flock(2); FileIdentity from stat(2).
+// FolderLock over an exclusive file lock; FileIdentity from the file's status (os/file.hpp).
 #include "fs/folder_lock.hpp"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "errors.hpp"
+#include "os/file.hpp"
 
 namespace veltane::fs {
 
 namespace {
 
-FileIdentity identity_from(const struct stat& status) {
-  return FileIdentity{static_cast<unsigned long long>(status.st_dev),
-                      static_cast<unsigned long long>(status.st_ino), static_cast<long long>(status.st_size),
-                      static_cast<long long>(status.st_mtim.tv_sec),
-                      static_cast<long long>(status.st_mtim.tv_nsec)};
+FileIdentity identity_from(const os::FileStatus& status) {
+  return FileIdentity{status.device, status.inode, status.size, status.modified_seconds,
+                      status.modified_nanoseconds};
 }
 
 bool try_flock(int fd) {
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return false;
-    if (errno != EINTR) throw InstallerError::from_errno(errno);
-  }
-  return true;
+  if (os::lock_file(fd, false) == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  throw InstallerError::from_errno(errno);
 }
 
 }  // namespace
@@ -37,9 +29,9 @@ FolderLock::FolderLock(std::filesystem::path lock_file, const std::function<void
     : path_(std::move(lock_file)) {
   bool waited = false;
   for (;;) {
-    FileDescriptor file(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+    FileDescriptor file(os::open_file(path_, os::OpenFor::lock));
     if (!file.is_open())
-      throw InstallerError::from_os_about(std::error_code(errno, std::system_category()), path_);
+      throw InstallerError::from_os_about(std::error_code(errno, std::generic_category()), path_);
     while (!try_flock(file.get())) {
       while_waiting(!waited);
       waited = true;
@@ -47,8 +39,8 @@ FolderLock::FolderLock(std::filesystem::path lock_file, const std::function<void
     }
     // The holder before us removes the file before it unlocks; a lock on that removed file guards nothing,
     // so take the one on the file now at the path.
-    struct stat at_path {};
-    if (::stat(path_.c_str(), &at_path) == 0 && identity_from(at_path).inode == identity_of(file).inode &&
+    os::FileStatus at_path;
+    if (os::status_of(path_, true, at_path) == 0 && identity_from(at_path).inode == identity_of(file).inode &&
         identity_from(at_path).device == identity_of(file).device) {
       file_ = std::move(file);
       return;
@@ -57,7 +49,7 @@ FolderLock::FolderLock(std::filesystem::path lock_file, const std::function<void
 }
 
 FolderLock::~FolderLock() {
-  ::unlink(path_.c_str());
+  os::remove_file(path_);
   try {
     file_.close();
   } catch (const InstallerError&) {
@@ -66,14 +58,14 @@ FolderLock::~FolderLock() {
 }
 
 FileIdentity identity_of(const std::filesystem::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) throw InstallerError::from_errno(errno);
+  os::FileStatus status;
+  if (os::status_of(path, true, status) != 0) throw InstallerError::from_errno(errno);
   return identity_from(status);
 }
 
 FileIdentity identity_of(const FileDescriptor& file) {
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0) throw InstallerError::from_errno(errno);
+  os::FileStatus status;
+  if (os::status_of(file.get(), status) != 0) throw InstallerError::from_errno(errno);
   return identity_from(status);
 }
 

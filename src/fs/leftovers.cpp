@@ -1,16 +1,12 @@
 // Finding and removing temporary files left by a killed run.
 #include "fs/leftovers.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "fs/file_descriptor.hpp"
+#include "os/file.hpp"
 
 namespace veltane::fs {
 
@@ -33,20 +29,24 @@ bool matches(std::string_view name, std::string_view suffix, std::size_t length,
   return name[name.size() - length - 1] == '.' && std::all_of(random.begin(), random.end(), allowed);
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool same_file(const os::FileStatus& a, const os::FileStatus& b) {
+  return a.device == b.device && a.inode == b.inode;
 }
 
 void remove_if_abandoned(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor file(os::open_file(path, os::OpenFor::inspect));
   if (!file.is_open()) return;
-  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;  // a running writer holds it
-  struct stat opened {};
-  struct stat named {};
-  if (::fstat(file.get(), &opened) != 0 || ::lstat(path.c_str(), &named) != 0) return;
+  if (os::lock_file(file.get(), false) != 0) return;  // a running writer holds it
+  os::FileStatus opened;
+  os::FileStatus named;
+  if (os::status_of(file.get(), opened) != 0 || os::status_of(path, false, named) != 0) return;
   // Renamed into place meanwhile and replaced by another file of that name: not ours to remove.
-  if (!S_ISREG(named.st_mode) || !same_file(opened, named)) return;
-  ::unlink(path.c_str());
+  if (!named.regular || !same_file(opened, named)) return;
+  // Windows removes no open file: closed first, still locked by nobody else's writer a moment ago.
+  if (os::remove_file(path) != 0) {
+    file.close();
+    os::remove_file(path);
+  }
 }
 
 }  // namespace
@@ -56,12 +56,11 @@ bool is_temporary_file_name(std::string_view name) {
 }
 
 bool lock_new_temporary_file(int fd, const std::filesystem::path& path) {
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return true;  // no locks on this file system: nothing can tell leftovers apart
-  }
-  struct stat opened {};
-  struct stat named {};
-  if (::fstat(fd, &opened) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
+  // Without locks on this file system nothing can tell leftovers apart.
+  if (os::lock_file(fd, true) != 0) return true;
+  os::FileStatus opened;
+  os::FileStatus named;
+  if (os::status_of(fd, opened) != 0 || os::status_of(path, false, named) != 0) return false;
   return same_file(opened, named);
 }
 
@@ -71,7 +70,7 @@ void remove_leftovers(const std::filesystem::path& folder, Depth depth) {
   const auto visit = [](const std::filesystem::directory_entry& entry) {
     std::error_code ignored;
     if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored) &&
-        is_temporary_file_name(entry.path().filename().native())) {
+        is_temporary_file_name(os::utf8_of(entry.path().filename()))) {
       remove_if_abandoned(entry.path());
     }
   };

@@ -1,12 +1,10 @@
 // Reads a whole file into memory.
 #include "fs/read_file.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "errors.hpp"
+#include "os/file.hpp"
 
 namespace veltane::fs {
 
@@ -15,9 +13,9 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 FileDescriptor open_for_reading(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(os::open_file(path, os::OpenFor::read));
   if (!file.is_open())
-    throw InstallerError::from_os_about(std::error_code(errno, std::system_category()), path);
+    throw InstallerError::from_os_about(std::error_code(errno, std::generic_category()), path);
   return file;
 }
 
@@ -25,10 +23,10 @@ std::string read_all(const FileDescriptor& file, const std::filesystem::path& pa
   std::string content;
   char buffer[64 * 1024];
   for (;;) {
-    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    const long long count = os::read_some(file.get(), buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
-      throw InstallerError::from_os_about(std::error_code(errno, std::system_category()), path);
+      throw InstallerError::from_os_about(std::error_code(errno, std::generic_category()), path);
     }
     if (count == 0) break;
     content.append(buffer, static_cast<std::size_t>(count));

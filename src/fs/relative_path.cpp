@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "os/file.hpp"
 #include "text/utf8.hpp"
 
 namespace veltane::fs {
@@ -37,7 +38,7 @@ std::optional<std::string> portable_relative_path(const std::filesystem::path& f
   for (auto part = file_parts.begin() + static_cast<std::ptrdiff_t>(folder_parts.size());
        part != file_parts.end(); ++part) {
     if (!relative.empty()) relative += '/';
-    relative += part->native();
+    relative += os::utf8_of(*part);
   }
   if (!text::is_valid_utf8(relative)) return std::nullopt;
   std::replace(relative.begin(), relative.end(), '\\', '/');

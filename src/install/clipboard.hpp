@@ -1,12 +1,11 @@
-// The system clipboard, reached through the platform's clipboard tools run as child processes.
+// The system clipboard (see os/clipboard.hpp).
 #pragma once
 
 #include <string_view>
 
 namespace veltane::actions::clipboard {
 
-// Puts `text` on the clipboard with the first tool that succeeds (exit status 0). Linux: wl-copy when
-// WAYLAND_DISPLAY is set, then xclip and xsel when DISPLAY is set; macOS: pbcopy. False when none can.
+// Puts `text` on the clipboard; false when that cannot be done (see os::copy_to_clipboard).
 bool set_text(std::string_view text);
 
 }  // namespace veltane::actions::clipboard

@@ -1,8 +1,6 @@
 // Installation driver: the mode, the shared selection, each mode's options, one installer.
 #include "install/driver.hpp"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +14,7 @@
 #include "install/java_arguments.hpp"
 #include "install/server.hpp"
 #include "install/version_selection.hpp"
+#include "os/file.hpp"
 #include "services/meta.hpp"
 
 namespace veltane::ui {
@@ -31,7 +30,7 @@ InstallerError with_hint(const InstallerError& error, const std::filesystem::pat
   const auto dir_status = std::filesystem::status(dir, ignored);
   if (std::filesystem::exists(dir_status) && !std::filesystem::is_directory(dir_status)) {
     hint = " (-d names a file, not a folder: give it a folder)";
-  } else if (std::filesystem::is_directory(dir_status) && ::access(dir.c_str(), W_OK) != 0) {
+  } else if (std::filesystem::is_directory(dir_status) && !os::is_writable(dir)) {
     hint = " (the folder given with -d cannot be written to: choose another one)";
   }
   if (hint.empty() || std::string_view(error.what()).ends_with(hint)) return error;

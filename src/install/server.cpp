@@ -2,17 +2,15 @@
 // starting the installed server as a child process.
 #include "install/server.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <regex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "archive/jar_manifest.hpp"
@@ -26,6 +24,8 @@
 #include "net/http.hpp"
 #include "net/parallel_downloads.hpp"
 #include "net/verified_download.hpp"
+#include "os/file.hpp"
+#include "os/process.hpp"
 #include "resources/resources.hpp"
 #include "runtime/background_tasks.hpp"
 #include "runtime/interrupt.hpp"
@@ -34,8 +34,6 @@
 #include "services/maven_coordinates.hpp"
 #include "services/meta.hpp"
 #include "text/utf8.hpp"
-
-extern char** environ;
 
 namespace veltane::actions::server {
 namespace fs = std::filesystem;
@@ -160,7 +158,7 @@ std::string loader_jar_main_class(const fs::path& jar) {
     fs::remove(jar, ignored);
     throw InstallerError(
         fmt::format("The library {} is not a jar (no ZIP archive); it was removed from the libraries folder.",
-                    jar.native()));
+                    os::utf8_of(jar)));
   }
   return read_jar_manifest_attribute_from_bytes(bytes, "Main-Class");
 }
@@ -324,65 +322,30 @@ bool installation_present(const fs::path& launch_archive, const std::string& gam
   }
 }
 
-class SpawnFileActions {
- public:
-  SpawnFileActions() {
-    if (int error = posix_spawn_file_actions_init(&actions_); error != 0)
-      throw InstallerError::from_errno(error);
-  }
-  ~SpawnFileActions() { posix_spawn_file_actions_destroy(&actions_); }
-  SpawnFileActions(const SpawnFileActions&) = delete;
-  SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-
-  void change_directory(const fs::path& dir) {
-    if (int error = posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str()); error != 0) {
-      throw InstallerError::from_errno(error);
-    }
-  }
-  const posix_spawn_file_actions_t* get() const { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-};
-
-// Starts `program` (looked up on PATH when it has no "/") in `working_dir` with inherited streams.
-pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
-            const fs::path& working_dir) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  SpawnFileActions actions;
-  actions.change_directory(working_dir);
-  pid_t pid = 0;
-  if (int error = posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
-      error != 0) {
-    const bool on_path = program.find('/') == std::string::npos;
-    if (error == ENOENT) {
+// Starts `program` (looked up on PATH when it has no folder part) in `working_dir` with inherited streams.
+os::ChildProcess spawn(const std::string& program, const std::vector<std::string>& arguments,
+                       const fs::path& working_dir) {
+  try {
+    return os::ChildProcess::start(program, arguments, working_dir);
+  } catch (const std::system_error& error) {
+    const bool on_path = !os::path_from_utf8(program).has_parent_path();
+    if (error.code().value() == ENOENT) {
       throw InstallerError(on_path
                                ? fmt::format("Java was not found: there is no \"{}\" on the PATH.", program)
                                : fmt::format("Java was not found at {}.", program));
     }
     throw InstallerError(fmt::format("Java could not be started from {}: {}", program,
-                                     InstallerError::from_errno(error).what()));
+                                     InstallerError::from_errno(error.code().value()).what()));
   }
-  return pid;
 }
 
 // The server's exit status, or 128 + N when signal N ended it (as shells report it), so that service
 // managers and scripts see a crashed server as one. Nothing when it cannot be waited for.
-std::optional<int> wait_for_server(pid_t pid) {
+std::optional<int> wait_for_server(os::ChildProcess& server) {
   // Ctrl-C and SIGTERM now stop the server, which the installer outlives.
-  runtime::interrupt::ForwardToChild forwarding(pid);
+  runtime::interrupt::ForwardToChild forwarding(server.id());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    // Any other failure means there is no child left to wait for; the installer may end.
-    if (errno != EINTR) return std::nullopt;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return std::nullopt;
+  return server.wait();
 }
 
 }  // namespace
@@ -398,7 +361,7 @@ ui::InstallationResult install_and_run(const InstallSelection& selection, const 
   progress.send(0.95F, translate("server.info.launching"));
 
   std::string program = "java";
-  if (java && text::is_valid_utf8(java->native())) {
+  if (java && text::is_valid_utf8(os::utf8_of(*java))) {
     // A relative path with a folder part means the installer's working directory, not the server's.
     program = java->has_parent_path() ? filesystem_call([&] { return fs::absolute(*java); }).string()
                                       : java->string();
@@ -408,8 +371,8 @@ ui::InstallationResult install_and_run(const InstallSelection& selection, const 
   if (java_args) arguments = *java_args;
   arguments.insert(arguments.end(), {"-jar", resolved_archive.string(), "nogui"});
 
-  const pid_t pid = spawn(program, arguments, server_dir);
-  runtime::spawn_background_task([pid] { return wait_for_server(pid); });
+  auto server = std::make_shared<os::ChildProcess>(spawn(program, arguments, server_dir));
+  runtime::spawn_background_task([server] { return wait_for_server(*server); });
   return present ? ui::InstallationResult::NothingInstalled : ui::InstallationResult::Installed;
 }
 

@@ -1,28 +1,31 @@
-// Base64 through OpenSSL, which writes padded blocks; the padding is stripped afterwards.
+// Base64 (RFC 4648) without padding, as the launcher's profile icons are written.
 #include "launcher_files/icon.hpp"
-
-#include <openssl/evp.h>
 
 #include "resources/resources.hpp"
 
 namespace veltane::actions::client {
 
 std::string base64_unpadded(std::string_view bytes) {
-  // EVP_EncodeBlock takes an int length, so encode in chunks whose size is a multiple of 3: only the
-  // last chunk can then carry padding.
-  constexpr std::size_t chunk = 3 * 1024 * 1024;
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
-    const std::string_view part = bytes.substr(offset, chunk);
-    std::string encoded((part.size() + 2) / 3 * 4 + 1, '\0');
-    const int written =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                        reinterpret_cast<const unsigned char*>(part.data()), static_cast<int>(part.size()));
-    encoded.resize(static_cast<std::size_t>(written));
-    out += encoded;
+  std::size_t i = 0;
+  const auto byte = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]));
+  };
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const unsigned group = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+    out += alphabet[(group >> 18) & 63];
+    out += alphabet[(group >> 12) & 63];
+    out += alphabet[(group >> 6) & 63];
+    out += alphabet[group & 63];
   }
-  while (!out.empty() && out.back() == '=') out.pop_back();
+  if (const std::size_t left = bytes.size() - i; left > 0) {
+    const unsigned group = (byte(i) << 16) | (left == 2 ? byte(i + 1) << 8 : 0U);
+    out += alphabet[(group >> 18) & 63];
+    out += alphabet[(group >> 12) & 63];
+    if (left == 2) out += alphabet[(group >> 6) & 63];
+  }
   return out;
 }
 

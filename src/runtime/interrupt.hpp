@@ -1,4 +1,5 @@
-// Interruption by SIGINT or SIGTERM: the signal only raises a flag; the code that waits or works notices it,
+// Interruption by SIGINT or SIGTERM (on Windows Ctrl-C and the console closing, reported with the same
+// numbers: os/stop.hpp): the signal only raises a flag; the code that waits or works notices it,
 // throws InterruptedError and unwinds through its RAII owners, so temporary files disappear and the user's
 // files stay as they were. The front end then reports the interruption and exits with 128 + the signal.
 //
@@ -18,11 +19,12 @@
 //   temporary files on other threads (a lock a signal handler must not take).
 #pragma once
 
-#include <sys/types.h>
-
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
+
+#include "os/process.hpp"
 
 namespace veltane::runtime::interrupt {
 
@@ -71,9 +73,9 @@ class TemporaryFilesLock {
   TemporaryFilesLock& operator=(const TemporaryFilesLock&) = delete;
 
   // The temporary file at `path` now exists.
-  void add(const std::string& path);
+  void add(const std::filesystem::path& path);
   // The temporary file at `path` is gone: removed, or renamed over its target.
-  void remove(const std::string& path);
+  void remove(const std::filesystem::path& path);
 
  private:
   std::unique_lock<std::mutex> lock_;
@@ -98,7 +100,7 @@ class WakeUp {
 // An interruption requested before the child was guarded is passed on at construction. One at a time.
 class ForwardToChild {
  public:
-  explicit ForwardToChild(pid_t child) noexcept;
+  explicit ForwardToChild(os::ProcessId child) noexcept;
   ~ForwardToChild();
   ForwardToChild(const ForwardToChild&) = delete;
   ForwardToChild& operator=(const ForwardToChild&) = delete;

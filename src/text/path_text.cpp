@@ -1,6 +1,8 @@
 // Lossy UTF-8 conversion of paths.
 #include "text/path_text.hpp"
 
+#include "os/file.hpp"
+
 #include <cstddef>
 
 namespace veltane::actions {
@@ -63,7 +65,7 @@ std::string lossy_utf8(std::string_view bytes) {
 }
 
 std::string path_text(const std::filesystem::path& path) {
-  return lossy_utf8(path.native());
+  return lossy_utf8(os::utf8_of(path));
 }
 
 }  // namespace veltane::actions

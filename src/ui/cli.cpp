@@ -16,12 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "errors.hpp"
 #include "install/driver.hpp"
 #include "locales/catalogue.hpp"
 #include "locales/user_locale.hpp"
+#include "os/console.hpp"
 #include "runtime/background_tasks.hpp"
 #include "runtime/interrupt.hpp"
 #include "runtime/logging.hpp"
@@ -169,7 +168,7 @@ int report_interruption() {
 int run(std::vector<std::string> arguments) {
   // Help goes to standard output, but a bare invocation's to standard error: wrap for whichever is a
   // terminal, and at 80 columns when neither is.
-  const int help_stream = ::isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : STDERR_FILENO;
+  const int help_stream = os::is_terminal(1) ? 1 : 2;
   auto parsed = parse_command_line(std::move(arguments), default_directories(), std::cout, std::cerr,
                                    terminal_width(help_stream));
   std::cout.flush();
@@ -199,6 +198,7 @@ int run(std::vector<std::string> arguments) {
 int main_entry(int argc, char** argv) {
   int status = 0;
   try {
+    os::prepare_console();
     interrupt::install_handlers();
     // Before any other thread translates. Only catalogue texts follow it: the fixed English lines, the
     // listings, help and the files written stay as they are.

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <utility>
 
+#include "os/file.hpp"
 #include "ui/argument_rewrite.hpp"
 #include "ui/command_description.hpp"
 #include "ui/completions.hpp"
@@ -410,20 +411,20 @@ void build_tree(Tree& tree, Bindings& values, const DefaultDirectories& defaults
 CommandLine to_command_line(const Tree& tree, const Bindings& values) {
   CommandLine command_line;
   if (tree.client->parsed()) {
-    command_line.client = ClientCommand{values.client_dir, values.client_generate_profile == "true",
-                                        values.client.to_options()};
+    command_line.client = ClientCommand{os::path_from_utf8(values.client_dir),
+                                        values.client_generate_profile == "true", values.client.to_options()};
   }
   if (tree.mmc->parsed()) {
-    command_line.mmc = MmcCommand{values.mmc_dir, values.mmc_generate_zip == "true",
+    command_line.mmc = MmcCommand{os::path_from_utf8(values.mmc_dir), values.mmc_generate_zip == "true",
                                   values.mmc_copy_profile_path == "true", values.mmc.to_options()};
   }
   if (tree.server->parsed()) {
-    ServerCommand server{values.server_dir, values.server_download_minecraft, std::nullopt,
-                         values.server.to_options()};
+    ServerCommand server{os::path_from_utf8(values.server_dir), values.server_download_minecraft,
+                         std::nullopt, values.server.to_options()};
     if (tree.run->parsed()) {
       ServerRunCommand run;
       if (values.run_args_option->count() > 0) run.args = values.run_args;
-      if (values.run_java_option->count() > 0) run.java = std::filesystem::path(values.run_java);
+      if (values.run_java_option->count() > 0) run.java = os::path_from_utf8(values.run_java);
       server.run = std::move(run);
     }
     command_line.server = std::move(server);

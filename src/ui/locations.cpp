@@ -2,13 +2,10 @@
 // server directory below it.
 #include "ui/locations.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <system_error>
-#include <vector>
 
+#include "os/file.hpp"
+#include "os/folders.hpp"
 #include "text/utf8.hpp"
 
 namespace veltane::ui {
@@ -26,7 +23,7 @@ bool entry_exists(const fs::path& path) {
 }
 
 std::string to_text_or_root(const fs::path& path) {
-  const std::string& text = path.native();
+  const std::string text = os::utf8_of(path);
   return text::is_valid_utf8(text) ? text : std::string(fallback);
 }
 
@@ -40,17 +37,7 @@ fs::path current_base(const std::optional<fs::path>& home, const std::optional<f
 }  // namespace
 
 std::optional<fs::path> home_directory() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return fs::path(home);
-
-  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096U);
-  passwd entry{};
-  passwd* found = nullptr;
-  while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (found != nullptr && found->pw_dir != nullptr && *found->pw_dir != '\0') return fs::path(found->pw_dir);
-  return std::nullopt;
+  return os::home_folder();
 }
 
 std::optional<fs::path> working_directory() {
@@ -66,7 +53,7 @@ std::string dot_minecraft_location(const std::optional<fs::path>& home, const st
   const fs::path standard = *home / ".minecraft";
   const fs::path flatpak = *home / ".var/app/com.mojang.Minecraft/.minecraft";
   // The Flatpak location only when it exists and the standard one does not.
-  const bool use_flatpak = entry_exists(flatpak) && !entry_exists(standard);
+  const bool use_flatpak = os::has_flatpak_launcher() && entry_exists(flatpak) && !entry_exists(standard);
   return to_text_or_root(use_flatpak ? flatpak : standard);
 }
 
@@ -80,7 +67,7 @@ std::string server_location(const std::optional<fs::path>& home, const std::opti
 }
 
 std::string dot_minecraft_location() {
-  return dot_minecraft_location(home_directory(), working_directory());
+  return dot_minecraft_location(os::launcher_data_parent(), working_directory());
 }
 std::string current_location() {
   return current_location(home_directory(), working_directory());
@@ -92,8 +79,8 @@ std::string server_location() {
 DefaultDirectories default_directories() {
   const auto home = home_directory();
   const auto cwd = working_directory();
-  return DefaultDirectories{dot_minecraft_location(home, cwd), current_location(home, cwd),
-                            server_location(home, cwd)};
+  return DefaultDirectories{dot_minecraft_location(os::launcher_data_parent(), cwd),
+                            current_location(home, cwd), server_location(home, cwd)};
 }
 
 }  // namespace veltane::ui

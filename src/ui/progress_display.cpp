@@ -1,14 +1,12 @@
 // Progress bar drawn with plain ANSI escapes: one line, rewritten in place with "\r" and erase-line.
 #include "ui/progress_display.hpp"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#include "os/console.hpp"
 #include "text/printable.hpp"
 
 namespace veltane::ui {
@@ -58,9 +56,8 @@ std::string render_bar_line(std::uint64_t position, std::uint64_t length, std::s
 }
 
 std::size_t terminal_width(int fd) {
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
+  const std::size_t columns = os::terminal_columns(fd);
+  return columns > 0 ? columns : 80;
 }
 
 std::size_t bar_width(std::size_t columns) {
@@ -75,7 +72,7 @@ ProgressDisplay::~ProgressDisplay() {
 }
 
 ProgressDisplay ProgressDisplay::for_stderr() {
-  return ProgressDisplay(stderr, ::isatty(STDERR_FILENO) == 1 ? Visibility::Shown : Visibility::Hidden,
+  return ProgressDisplay(stderr, os::is_terminal(2) ? Visibility::Shown : Visibility::Hidden,
                          colour_from_environment());
 }
 

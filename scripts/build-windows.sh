@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Cross-builds build-windows/veltane-installer.exe, a statically linked Windows program, on Debian 12.
+# Installs what it needs (idempotently), fetches third-party sources only from the Debian archive
+# (`apt-get source`), and builds them once into build-windows/deps/: a second run reuses them.
+#   --test   then runs the Windows tests under Wine (ctest label `windows`)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-windows
+deps=$out/deps
+sources=$out/sources
+triplet=x86_64-w64-mingw32
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=$(nproc)
+
+run_tests=0
+case "${1:-}" in
+  --test) run_tests=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev cmake ninja-build
+  # header-only libraries, copied for the cross compiler
+  nlohmann-json3-dev libcli11-dev libspdlog-dev libfmt-dev libhowardhinnant-date-dev
+  # the server launcher jar is built with the program
+  openjdk-17-jdk-headless
+)
+[ $run_tests -eq 1 ] && packages+=(wine python3-pytest openssl)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+apt_updated=0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  "${sudo_cmd[@]}" apt-get update -qq
+  apt_updated=1
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+# Source packages need deb-src entries: the machine's own deb entries, mirrored as deb-src.
+ensure_deb_src() {
+  local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
+  if grep -qsE '^(deb-src|Types:.*deb-src)' "${lists[@]}" 2>/dev/null; then
+    return
+  fi
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed -E 's/^Types:.*/Types: deb-src/' "$f" |
+      "${sudo_cmd[@]}" tee "/etc/apt/sources.list.d/veltane-src-$(basename "$f")" >/dev/null
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    grep -E '^deb ' "$f" | sed -E 's/^deb /deb-src /' |
+      "${sudo_cmd[@]}" tee "/etc/apt/sources.list.d/veltane-src-$(basename "$f")" >/dev/null
+  done
+  "${sudo_cmd[@]}" apt-get update -qq
+  apt_updated=1
+}
+
+# fetch PACKAGE: the unpacked Debian source (with Debian's patches) of PACKAGE, printed as a folder. The
+# newest version the archive lists first; an older one when a mirror lacks it.
+fetch() {
+  local package=$1 dir version
+  mkdir -p "$sources"
+  dir=$(find "$sources" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -n1)
+  if [ -z "$dir" ]; then
+    ensure_deb_src
+    local versions
+    versions=$(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -u -r -V)
+    if [ -z "$versions" ] && [ $apt_updated -eq 0 ]; then
+      "${sudo_cmd[@]}" apt-get update -qq
+      apt_updated=1
+      versions=$(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -u -r -V)
+    fi
+    for version in $versions; do
+      (cd "$sources" && apt-get source -qq "$package=$version" >&2) && break
+    done
+    dir=$(find "$sources" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -n1)
+    if [ -z "$dir" ]; then
+      echo "The Debian source package $package could not be fetched." >&2
+      exit 1
+    fi
+  fi
+  echo "$dir"
+}
+
+export VELTANE_WINDOWS_DEPS=$deps
+mingw=/usr/$triplet
+# Third-party code is built at low priority: this is the long part, and the machine is shared.
+cross_cmake=(nice -n 10 cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+             -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
+
+build_nghttp2() {
+  [ -f "$deps/.nghttp2" ] && return
+  local src
+  src=$(fetch nghttp2)
+  echo "Building nghttp2 from $(basename "$src")" >&2
+  rm -rf "$out/build-nghttp2"
+  "${cross_cmake[@]}" -S "$src" -B "$out/build-nghttp2" -DENABLE_LIB_ONLY=ON -DENABLE_STATIC_LIB=ON \
+    -DENABLE_SHARED_LIB=OFF -DENABLE_DOC=OFF -DBUILD_TESTING=OFF -DHAVE_CLOCK_GETTIME=OFF \
+    -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB >&2
+  nice -n 10 cmake --build "$out/build-nghttp2" -j "$jobs" >&2
+  cmake --install "$out/build-nghttp2" >&2
+  basename "$src" >"$deps/.nghttp2"
+}
+
+build_curl() {
+  [ -f "$deps/.curl" ] && return
+  local src
+  src=$(fetch curl)
+  echo "Building curl from $(basename "$src")" >&2
+  rm -rf "$out/build-curl"
+  # Schannel: Windows' own TLS and certificate store, nothing to ship. Only HTTP(S) is needed.
+  "${cross_cmake[@]}" -S "$src" -B "$out/build-curl" -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF \
+    -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON \
+    -DCURL_USE_LIBSSH2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=ON \
+    -DENABLE_UNICODE=ON -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_ZLIB=ON \
+    -DZLIB_LIBRARY="$mingw/lib/libz.a" -DZLIB_INCLUDE_DIR="$mingw/include" \
+    -DUSE_NGHTTP2=ON -DNGHTTP2_INCLUDE_DIR="$deps/include" -DNGHTTP2_LIBRARY="$deps/lib/libnghttp2.a" \
+    -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB >&2
+  nice -n 10 cmake --build "$out/build-curl" -j "$jobs" >&2
+  cmake --install "$out/build-curl" >&2
+  basename "$src" >"$deps/.curl"
+}
+
+build_minizip() {
+  [ -f "$deps/.minizip" ] && return
+  local src
+  src=$(fetch zlib)
+  echo "Building minizip from $(basename "$src")" >&2
+  local build=$out/build-minizip
+  rm -rf "$build" && mkdir -p "$build" "$deps/include/minizip" "$deps/lib"
+  local f
+  for f in ioapi iowin32 unzip zip; do
+    nice -n 10 "$triplet-gcc-posix" -O2 -c "$src/contrib/minizip/$f.c" -I"$mingw/include" -o "$build/$f.o"
+  done
+  "$triplet-ar" rcs "$deps/lib/libminizip.a" "$build"/*.o
+  cp "$src"/contrib/minizip/{ioapi,iowin32,unzip,zip}.h "$deps/include/minizip/"
+  basename "$src" >"$deps/.minizip"
+}
+
+copy_headers() {
+  [ -f "$deps/.headers" ] && return
+  mkdir -p "$deps/header-only"
+  local d
+  for d in nlohmann CLI fmt spdlog date; do
+    cp -r "/usr/include/$d" "$deps/header-only/"
+  done
+  touch "$deps/.headers"
+}
+
+started=$(date +%s)
+mkdir -p "$deps"
+copy_headers
+build_nghttp2
+build_curl
+build_minizip
+echo "Third-party libraries ready in $(( $(date +%s) - started )) s" >&2
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if [ ! -f "$out/app/build.ninja" ]; then
+  cmake -S . -B "$out/app" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DVELTANE_WERROR=ON -DVELTANE_BUILD_TESTS=OFF -DVELTANE_WINDOWS_DEPS="$deps" "${launcher[@]}"
+fi
+cmake --build "$out/app" -j "$jobs"
+cp "$out/app/veltane-installer.exe" "$out/veltane-installer.exe"
+echo "Built $out/veltane-installer.exe in $(( $(date +%s) - started )) s" >&2
+
+# Only Windows' own DLLs may be named: anything else would have to ship beside the program.
+foreign=$("$triplet-objdump" -p "$out/veltane-installer.exe" | sed -n 's/^\s*DLL Name: //p' |
+  grep -viE '^(kernel32|user32|advapi32|ws2_32|crypt32|bcrypt|secur32|normaliz|iphlpapi|shell32|ole32|msvcrt|api-ms-win-.*)\.dll$' || true)
+if [ -n "$foreign" ]; then
+  echo "veltane-installer.exe needs DLLs that Windows does not have: $foreign" >&2
+  exit 1
+fi
+
+if [ $run_tests -eq 1 ]; then
+  exec "$root/tests/windows/run.sh" "$out/veltane-installer.exe"
+fi
