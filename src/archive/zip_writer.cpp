@@ -13,8 +13,10 @@
 #include "archive/raw_deflate.hpp"
 #include "archive/writer.hpp"
 #include "archive/zip_error.hpp"
+#include "archive/zip_file.hpp"
 #include "archive/zip_reader.hpp"
 #include "errors.hpp"
+#include "os/file.hpp"
 
 namespace veltane::actions {
 
@@ -96,8 +98,8 @@ struct ZipWriter::Impl {
 
 ZipWriter::ZipWriter(const std::filesystem::path& file) : impl_(std::make_unique<Impl>()) {
   errno = 0;
-  impl_->handle = detail::ZipHandle(zipOpen64(file.c_str(), APPEND_STATUS_CREATE));
-  if (!impl_->handle) detail::throw_zip_error(ZIP_ERRNO, fmt::format("cannot create '{}'", file.string()));
+  impl_->handle = detail::ZipHandle(detail::create_zip_file(file));
+  if (!impl_->handle) detail::throw_zip_error(ZIP_ERRNO, fmt::format("cannot create '{}'", os::utf8_of(file)));
 }
 
 ZipWriter::~ZipWriter() = default;

@@ -49,12 +49,15 @@ FolderLock::FolderLock(std::filesystem::path lock_file, const std::function<void
 }
 
 FolderLock::~FolderLock() {
-  os::remove_file(path_);
+  const bool removed = os::remove_file(path_) == 0;
   try {
     file_.close();
   } catch (const InstallerError&) {
     // Closing releases the lock whatever close reports.
   }
+  // Where an open file cannot be removed, it goes once closed; should a waiter have opened it meanwhile,
+  // this removal fails in turn and the waiter keeps the lock on the file at the path.
+  if (!removed && !os::removes_open_files) os::remove_file(path_);
 }
 
 FileIdentity identity_of(const std::filesystem::path& path) {

@@ -42,8 +42,8 @@ void remove_if_abandoned(const std::filesystem::path& path) {
   if (os::status_of(file.get(), opened) != 0 || os::status_of(path, false, named) != 0) return;
   // Renamed into place meanwhile and replaced by another file of that name: not ours to remove.
   if (!named.regular || !same_file(opened, named)) return;
-  // Windows removes no open file: closed first, still locked by nobody else's writer a moment ago.
-  if (os::remove_file(path) != 0) {
+  if (os::remove_file(path) != 0 && !os::removes_open_files) {
+    // Abandoned all the same: removed once closed (a file another process opens meanwhile stays).
     file.close();
     os::remove_file(path);
   }

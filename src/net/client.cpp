@@ -133,11 +133,11 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
   // HTTPS proxies are verified against the same trust.
   if (auto file = environment("SSL_CERT_FILE")) {
     easy.set(CURLOPT_CAINFO, file->c_str());
-    easy.set(CURLOPT_PROXY_CAINFO, file->c_str());
+    easy.set_if_built_in(CURLOPT_PROXY_CAINFO, file->c_str());
   }
   if (auto dir = environment("SSL_CERT_DIR")) {
-    easy.set(CURLOPT_CAPATH, dir->c_str());
-    easy.set(CURLOPT_PROXY_CAPATH, dir->c_str());
+    easy.set_if_built_in(CURLOPT_CAPATH, dir->c_str());
+    easy.set_if_built_in(CURLOPT_PROXY_CAPATH, dir->c_str());
   }
 
   // libcurl reads every proxy variable except upper-case HTTP_PROXY (a CGI safety rule that does not

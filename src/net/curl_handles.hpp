@@ -28,6 +28,15 @@ class EasyHandle {
   void set(CURLoption option, T value) {
     check_curl(curl_easy_setopt(handle_.get(), option, value), "curl_easy_setopt");
   }
+  // For options a TLS backend may lack (Schannel has no CA folder and no HTTPS proxy): false when this
+  // libcurl does not have the option; other failures throw.
+  template <class T>
+  bool set_if_built_in(CURLoption option, T value) {
+    const CURLcode code = curl_easy_setopt(handle_.get(), option, value);
+    if (code == CURLE_NOT_BUILT_IN || code == CURLE_UNKNOWN_OPTION) return false;
+    check_curl(code, "curl_easy_setopt");
+    return true;
+  }
   long info_long(CURLINFO info) const;
   curl_off_t info_off(CURLINFO info) const;
   // An empty optional when libcurl has no text for `info` (for example no Content-Type header).

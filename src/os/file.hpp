@@ -50,6 +50,12 @@ int status_of(const std::filesystem::path& path, bool follow_links, FileStatus& 
 int status_of(int fd, FileStatus& status);
 
 int remove_file(const std::filesystem::path& path) noexcept;
+// Whether a file that is open can be removed (not on Windows, where its removal fails until it is closed).
+#ifdef _WIN32
+inline constexpr bool removes_open_files = false;
+#else
+inline constexpr bool removes_open_files = true;
+#endif
 // Renames `from` to `to`, replacing a file there.
 int replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 // Gives the file the owner, group and permission bits of `original`, as far as the user may (owner and
