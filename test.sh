@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test (unit and end-to-end) through ctest,
-# once on the optimised build and once on the AddressSanitizer + UndefinedBehaviorSanitizer build.
+# once on the optimised build and once on the AddressSanitizer + UndefinedBehaviorSanitizer build;
+# then, where Wine is installed, the Windows build's tests (scripts/build-windows.sh --test).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh test
@@ -25,5 +26,11 @@ cmake --build build-asan -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir build --output-on-failure -j "$jobs" "$@"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" "$@"
+# The Windows tests (label `windows`) run once, below, after the .exe is rebuilt.
+ctest --test-dir build --output-on-failure -j "$jobs" -LE windows "$@"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE windows "$@"
+
+# Where Wine is installed: the Windows build, and its tests under Wine against this build.
+if command -v wine >/dev/null; then
+  ./scripts/build-windows.sh --test
+fi

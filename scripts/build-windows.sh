@@ -31,7 +31,11 @@ packages=(
   # the server launcher jar is built with the program
   openjdk-17-jdk-headless
 )
-[ $run_tests -eq 1 ] && packages+=(wine python3-pytest openssl)
+# the tests: Wine, and (install-deps.sh) what the Linux build they compare with needs
+if [ $run_tests -eq 1 ]; then
+  packages+=(wine)
+  ./scripts/install-deps.sh test
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -183,6 +187,12 @@ if [ -n "$foreign" ]; then
   exit 1
 fi
 
+# The tests compare with the Linux build of the same tree: build/, as test.sh makes it.
 if [ $run_tests -eq 1 ]; then
-  exec "$root/tests/windows/run.sh" "$out/veltane-installer.exe"
+  if [ ! -f build/build.ninja ] || grep -q '^VELTANE_BUILD_TESTS:BOOL=OFF' build/CMakeCache.txt; then
+    cmake -S . -B build -G Ninja -DVELTANE_WERROR=ON -DVELTANE_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      "${launcher[@]}"
+  fi
+  cmake --build build -j "$jobs"
+  ctest --test-dir build --output-on-failure -L windows
 fi

@@ -1,0 +1,113 @@
+"""Fixtures for the Windows build under Wine: a Wine prefix of its own, the emulator reached as
+`localhost` (the host name on its certificate, which curl's Schannel checks), and runners for the
+Windows and the Linux binary with the same inputs."""
+
+from __future__ import annotations
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from collections import namedtuple
+from pathlib import Path, PureWindowsPath
+
+import pytest
+
+REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(REPO / "tests" / "emulator"))
+from emulator import Emulator  # noqa: E402
+
+Result = namedtuple("Result", "returncode stdout stderr")
+
+WINDOWS_INSTALLER = Path(os.environ.get("VELTANE_WINDOWS_INSTALLER")
+                         or REPO / "build-windows" / "veltane-installer.exe")
+LINUX_INSTALLER = Path(os.environ.get("VELTANE_INSTALLER") or REPO / "build" / "veltane-installer")
+
+_DROPPED = ("http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+            "NO_PROXY", "VELTANE_LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+            "APPDATA", "DISPLAY", "WAYLAND_DISPLAY")
+
+
+def windows_path(path: Path | str) -> str:
+    """The Linux path as the Windows program sees it: Wine's drive Z: is the root folder."""
+    return str(PureWindowsPath("Z:\\") / PureWindowsPath(*Path(path).parts[1:]))
+
+
+@pytest.fixture(scope="session")
+def wine_env(tmp_path_factory):
+    """The environment of every Wine start: a prefix made once for the session, and one wineserver kept
+    running for it (each Wine start would otherwise start and stop its own)."""
+    if shutil.which("wine") is None:
+        pytest.skip("Wine is not installed")
+    if not WINDOWS_INSTALLER.is_file():
+        pytest.skip(f"no Windows build at {WINDOWS_INSTALLER}: run scripts/build-windows.sh")
+    prefix = Path(os.environ.get("VELTANE_WINE_PREFIX") or tmp_path_factory.mktemp("wine-prefix"))
+    prefix.mkdir(parents=True, exist_ok=True)
+    env = {k: v for k, v in os.environ.items() if k not in _DROPPED}
+    # No Mono or Gecko installers: the installer is a console program.
+    env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LANG="C.UTF-8")
+    # Wine's helper processes outlive the command that started them: they get no pipes of ours.
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-p"], env=env, check=True, timeout=60, **quiet)
+    subprocess.run(["wineboot", "--init"], env=env, check=True, timeout=600, **quiet)
+    yield env
+    subprocess.run(["wineserver", "-k"], env=env, timeout=60, **quiet)
+
+
+@pytest.fixture(scope="session")
+def appdata(wine_env) -> Path:
+    """The prefix's roaming application data folder (%APPDATA%): Wine sets it for each program from the
+    user's profile, whatever the environment says."""
+    shown = _run(["wine", "cmd", "/c", "echo", "%APPDATA%"], wine_env, None, timeout=120).stdout.strip()
+    return Path(_run(["winepath", "-u", shown], wine_env, None, timeout=120).stdout.strip())
+
+
+@pytest.fixture(scope="session")
+def emulator(tmp_path_factory):
+    emu = Emulator(tmp_path_factory.mktemp("emulator"), host="localhost").start()
+    yield emu
+    emu.stop()
+
+
+def _run(command, env, cwd, timeout=300) -> Result:
+    # Output through files, not pipes: Wine's helper processes may hold a pipe open after the program ends.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        proc = subprocess.run(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                              timeout=timeout)
+        out.seek(0)
+        err.seek(0)
+        return Result(proc.returncode, out.read().decode(), err.read().decode())
+
+
+@pytest.fixture
+def run_windows(wine_env, emulator, tmp_path):
+    """Runs the Windows binary under Wine: run(*args) with Path arguments in Windows form. The CA file
+    reaches Schannel through SSL_CERT_FILE as on Linux; without it Wine's Schannel would not verify the
+    chain at all."""
+    def run(*args, env=None) -> Result:
+        full = dict(wine_env)
+        full.update(emulator.env())
+        full["SSL_CERT_FILE"] = windows_path(emulator.ca_file)
+        full.update(env or {})
+        words = [windows_path(a) if isinstance(a, Path) else str(a) for a in args]
+        return _run(["wine", str(WINDOWS_INSTALLER), *words], full, tmp_path)
+
+    return run
+
+
+@pytest.fixture
+def run_linux(emulator, tmp_path):
+    """Runs the Linux binary with the same inputs, for comparison."""
+    if not LINUX_INSTALLER.is_file():
+        pytest.fail(f"no Linux build at {LINUX_INSTALLER}: build it or set VELTANE_INSTALLER")
+    home = tmp_path / "linux-home"
+    home.mkdir(exist_ok=True)
+
+    def run(*args, env=None) -> Result:
+        full = {k: v for k, v in os.environ.items() if k not in _DROPPED}
+        full.update(emulator.env(), HOME=str(home), LANG="C.UTF-8")
+        full.update(env or {})
+        return _run([str(LINUX_INSTALLER), *map(str, args)], full, tmp_path)
+
+    return run
