@@ -26,6 +26,8 @@ test_packages=(
   dpkg-dev file
   # benchmarks and fuzzing
   hyperfine time curl clang libclang-rt-14-dev
+  # the Windows build and its tests under Wine (test.sh runs them where wine is installed)
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine
 )
 
 case "$what" in

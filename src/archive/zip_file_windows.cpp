@@ -9,9 +9,12 @@ namespace {
 
 voidpf ZCALLBACK open_wide(voidpf, const void* filename, int mode) {
   const wchar_t* how = nullptr;
-  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ) how = L"rb";
-  else if ((mode & ZLIB_FILEFUNC_MODE_EXISTING) != 0) how = L"r+b";
-  else if ((mode & ZLIB_FILEFUNC_MODE_CREATE) != 0) how = L"wb";
+  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ)
+    how = L"rb";
+  else if ((mode & ZLIB_FILEFUNC_MODE_EXISTING) != 0)
+    how = L"r+b";
+  else if ((mode & ZLIB_FILEFUNC_MODE_CREATE) != 0)
+    how = L"wb";
   if (filename == nullptr || how == nullptr) return nullptr;
   return _wfopen(static_cast<const wchar_t*>(filename), how);
 }
