@@ -15,8 +15,8 @@ packages=(
   openjdk-17-jdk-headless
   # clipboard tests under a real X server
   xvfb xclip
-  # benchmarks and fuzzing
-  hyperfine time curl clang libclang-rt-14-dev
+  # benchmarks and fuzzing; nginx-light is the HTTP/2 front of the emulator (never run as a service)
+  hyperfine time curl nginx-light clang libclang-rt-14-dev
 )
 
 missing=()

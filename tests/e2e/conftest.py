@@ -52,6 +52,11 @@ def home(tmp_path) -> Path:
 def run_installer(emulator, home, tmp_path):
     """Run the installer against the emulator: run(*args, env=..., cwd=..., timeout=...,
     stall_timeout=..., connect_timeout=...) -> Result(returncode, stdout, stderr)."""
+    return installer_runner(emulator, home, tmp_path)
+
+
+def installer_runner(emulator, home: Path, tmp_path: Path):
+    """The runner of `run_installer`, pointed at any emulator (one behind a front, too)."""
     binary = installer_path()
     if not binary.is_file():
         pytest.fail(f"installer binary not found at {binary}: build it or set VELTANE_INSTALLER")
