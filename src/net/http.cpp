@@ -1,8 +1,9 @@
-// The fetches of the net module, each one Transfer through CLIENT.
+// The fetches of the net module, each one Transfer through CLIENT (through the run's RequestPlan, if any).
 #include "net/http.hpp"
 
 #include <limits>
 
+#include "net/request_plan.hpp"
 #include "net/text_decoding.hpp"
 #include "net/transfer.hpp"
 
@@ -15,6 +16,11 @@ struct Body {
 };
 
 Body fetch(const std::string& url) {
+  // Within a run, through its plan: asked once, and perhaps already on its way.
+  if (RequestPlan* plan = RequestPlan::current()) {
+    const RequestPlan::Answer& answer = plan->get(url);
+    return Body{answer.body, answer.content_type};
+  }
   Body body;
   Transfer transfer(url, [&body](std::string_view piece) { body.bytes.append(piece); });
   transfer.perform();

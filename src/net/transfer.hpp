@@ -31,7 +31,7 @@ class Transfer {
   CURL* handle() const noexcept { return easy_.get(); }
   const std::string& url() const noexcept { return url_; }
 
-  // Runs the transfer on this thread, then complete().
+  // Runs the transfer on this thread (on the run's driver when there is a RequestPlan), then complete().
   void perform();
   // Turns libcurl's result into success or an InstallerError in the HTTP diagnostic form: transport
   // failures, a status outside 2xx (naming status and URL), or the sink's own exception. After SIGINT or

@@ -20,6 +20,8 @@
 
 #include "net/client.hpp"
 #include "net/curl_handles.hpp"
+#include "net/parallel_downloads.hpp"
+#include "net/request_plan.hpp"
 #include "net/transfer.hpp"
 #include "scoped_env.hpp"
 
@@ -126,6 +128,17 @@ class HttpTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(files_); }
 
   static std::string url(const std::string& target) { return server_->url(target); }
+
+  // The server's log entries whose target contains `marker` (read outside any run's plan, which would
+  // keep its first answer).
+  static std::vector<std::pair<std::string, int>> requests_with(const std::string& marker) {
+    std::vector<std::pair<std::string, int>> found;
+    for (const auto& entry : get_json_document(url("/log"))) {
+      const auto target = entry[0].get<std::string>();
+      if (target.find(marker) != std::string::npos) found.emplace_back(target, entry[1].get<int>());
+    }
+    return found;
+  }
 
   static Server* server_;
   ScopedEnv env_;
@@ -371,6 +384,83 @@ TEST_F(HttpTest, LogRecordsRequestsWithoutCredentials) {
   for (const char* secret : {"secret", "hidden", "dXNlcjpzZWNyZXQ", "dXNlcjpoaWRkZW4"}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in\n" << text;
   }
+}
+
+// The request plan of a run: each URL asked once, requests in flight together, answers consumed in
+// the code's own order. A /barrier/NAME/N request is answered only when N of them are in flight at
+// once, so it tells concurrent requests from sequential ones without any timing.
+
+TEST_F(HttpTest, PlanAsksEachUrlOnceForEveryCaller) {
+  {
+    RequestPlan plan;
+    const std::string once = url("/bytes?hex=7b7d&type=application/json&asked-once");
+    EXPECT_EQ(get_bytes(once), "{}");
+    EXPECT_EQ(get_text(once), "{}");
+    EXPECT_EQ(get_json_document(once), Json::object());
+    EXPECT_EQ(error_of([&] { get_bytes(url("/status/503?failed-once")); }),
+              "HTTP status server error (503 Service Unavailable) for url (" +
+                  url("/status/503?failed-once") + ")");
+    // A second caller gets the first's answer, a failure too.
+    EXPECT_EQ(error_of([&] { get_text(url("/status/503?failed-once")); }),
+              "HTTP status server error (503 Service Unavailable) for url (" +
+                  url("/status/503?failed-once") + ")");
+  }
+  EXPECT_EQ(requests_with("asked-once").size(), 1u);
+  EXPECT_EQ(requests_with("failed-once").size(), 1u);
+  // Nothing is kept between runs.
+  {
+    RequestPlan next_run;
+    EXPECT_EQ(get_bytes(url("/bytes?hex=7b7d&type=application/json&asked-once")), "{}");
+  }
+  EXPECT_EQ(requests_with("asked-once").size(), 2u);
+}
+
+TEST_F(HttpTest, PrefetchedRequestsAreInFlightTogether) {
+  RequestPlan plan;
+  for (const char* part : {"a", "b", "c"}) prefetch(url(std::string("/barrier/prefetch/3?") + part));
+  // Consumed in another order than started: each waits for its own answer only.
+  for (const char* part : {"c", "a", "b"})
+    EXPECT_EQ(get_bytes(url(std::string("/barrier/prefetch/3?") + part)), "met");
+}
+
+TEST_F(HttpTest, FailuresReachOnlyTheCallerThatAsks) {
+  RequestPlan plan;
+  prefetch(url("/status/404?first-failure"));
+  prefetch(url("/status/500?second-failure"));
+  prefetch(url("/bytes?hex=6f6b&fine"));
+  // Nobody has asked for the failed answers yet: no error so far.
+  EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&fine")), "ok");
+  // The code's own order decides which failure it meets first, not the order they happened in.
+  EXPECT_EQ(error_of([&] { get_bytes(url("/status/500?second-failure")); }),
+            "HTTP status server error (500 Internal Server Error) for url (" +
+                url("/status/500?second-failure") + ")");
+}
+
+TEST_F(HttpTest, PlanEndCancelsRequestsNobodyAskedFor) {
+  {
+    RequestPlan plan;
+    prefetch(url("/stall?unneeded"));
+    EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&needed")), "ok");
+  }  // must not wait for the stalled answer
+  EXPECT_EQ(requests_with("unneeded").size(), 1u);
+}
+
+TEST_F(HttpTest, DownloadsAndFetchesOfARunShareItsDriver) {
+  RequestPlan plan;
+  prefetch(url("/barrier/run/3?prefetched"));
+  {
+    ParallelDownloads downloads;
+    downloads.start(url("/barrier/run/3?download"), files_ / "download");
+    // The query is answered only while the download and the prefetched request are in flight too.
+    EXPECT_EQ(downloads.fetch(url("/barrier/run/3?query")), "met");
+    EXPECT_EQ(downloads.next(), files_ / "download");
+  }
+  EXPECT_EQ(read_file(files_ / "download"), "met");
+  // A lone download of the run advances the run's other transfers while it runs.
+  prefetch(url("/barrier/lone/2?prefetched"));
+  download_file(url("/barrier/lone/2?download"), files_ / "lone");
+  EXPECT_EQ(read_file(files_ / "lone"), "met");
+  EXPECT_EQ(get_bytes(url("/barrier/lone/2?prefetched")), "met");
 }
 
 }  // namespace
