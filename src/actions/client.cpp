@@ -9,6 +9,7 @@
 #include "actions/agent_argument.hpp"
 #include "actions/launcher_profiles.hpp"
 #include "actions/path_text.hpp"
+#include "actions/prefetch.hpp"
 #include "actions/version_entry_name.hpp"
 #include "actions/writer.hpp"
 #include "errors.hpp"
@@ -64,6 +65,7 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
     throw InstallerError(
         locales::translate("client.error.directory_does_not_exist", {{"dir", path_text(destination)}}));
   }
+  prefetch_client(selection);
 
   progress.send(0.2F, locales::translate("client.info.installation_start",
                                          {{"version", selection.game_version.id},

@@ -15,6 +15,7 @@
 #include "actions/lwjgl_component.hpp"
 #include "actions/mmc_launch_json.hpp"
 #include "actions/path_text.hpp"
+#include "actions/prefetch.hpp"
 #include "actions/profile_name.hpp"
 #include "actions/writer.hpp"
 #include "errors.hpp"
@@ -132,6 +133,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
 
   if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(output_dir); });
+  prefetch_instance(selection);
 
   progress.send(0.2F, locales::translate("mmc.info.fetching_version_information"));
   const std::string maven_prefix = intermediary_maven_prefix(selection.intermediary_version);

@@ -11,6 +11,7 @@
 #include "actions/prism_pack.hpp"
 #include "actions/server.hpp"
 #include "net/meta.hpp"
+#include "net/request_plan.hpp"
 #include "ui/java_arguments.hpp"
 #include "ui/selection.hpp"
 
@@ -19,6 +20,8 @@ namespace veltane::ui {
 namespace {
 
 actions::InstallSelection resolve_selection(const InstallOptions& options, net::Side side) {
+  // Read only after the game version is resolved, but needed by every mode: on their way at once.
+  net::meta::prefetch_loader_versions(options.gen);
   ResolvedMinecraftVersion resolved = get_minecraft_version(options, side);
   const net::LoaderType loader_type = get_loader_type(options.loader_type);
   const auto loader_versions = net::meta::fetch_loader_versions(resolved.information.generation);
@@ -61,6 +64,8 @@ InstallationResult install_mmc(const MmcCommand& command, const ProgressSender& 
 }  // namespace
 
 InstallationResult do_install(CommandLine command_line, ProgressSender progress) {
+  // Every request of the installation: asked once, started as early as the installers allow.
+  net::RequestPlan plan;
   if (command_line.client) return install_client(*command_line.client, progress);
   if (command_line.server) return install_server(*command_line.server, progress);
   if (command_line.mmc) return install_mmc(*command_line.mmc, progress);

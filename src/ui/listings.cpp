@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "net/meta.hpp"
+#include "net/request_plan.hpp"
 #include "ui/selection.hpp"
 
 namespace veltane::ui {
@@ -22,6 +23,7 @@ bool is_listed(const net::manifest::MinecraftVersion& version, const GameVersion
 }  // namespace
 
 InstallationResult list_game_versions(const GameVersionsCommand& command) {
+  net::RequestPlan plan;
   auto information = get_minecraft_information(command.gen);
   std::string line;
   for (const auto& version : information.versions) {
@@ -33,6 +35,7 @@ InstallationResult list_game_versions(const GameVersionsCommand& command) {
 }
 
 InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
+  net::RequestPlan plan;
   auto all_versions = net::meta::fetch_loader_versions(command.gen);
   net::LoaderType type = get_loader_type(command.loader_type);
   const auto& versions = all_versions.at(type);
@@ -48,6 +51,7 @@ InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
 }
 
 InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand&) {
+  net::RequestPlan plan;
   auto generations = net::meta::fetch_intermediary_generations();
   fmt::print("Latest Generation: {}\nStable Generation: {}\n", generations.latest, generations.stable);
   std::fflush(stdout);

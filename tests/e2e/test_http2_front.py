@@ -11,26 +11,7 @@ from collections import Counter
 
 import pytest
 
-from conftest import installer_runner
-from nginx_front import start_behind_front
-
 COMPLETION = "Installation complete!"
-
-
-@pytest.fixture(scope="module")
-def fronted(tmp_path_factory):
-    emu, front = start_behind_front(tmp_path_factory.mktemp("fronted"))
-    yield emu, front
-    front.stop()
-    emu.stop()
-
-
-@pytest.fixture
-def run_fronted(fronted, home, tmp_path):
-    emu, front = fronted
-    emu.reset()
-    front.clear_log()
-    return installer_runner(emu, home, tmp_path)
 
 
 def prepare_minecraft(tmp_path):
@@ -57,6 +38,10 @@ def test_install_through_http2_front(run_fronted, fronted, tmp_path, args, writt
     assert rc == 0 and out.startswith(COMPLETION), out + err
     assert (tmp_path / written).is_file()
 
+    assert_one_http2_connection_per_host(emu, front)
+
+
+def assert_one_http2_connection_per_host(emu, front):
     served = emu.requests()
     # nginx writes a request's line once its answer is out; the installer may have exited a moment before.
     deadline = time.monotonic() + 10
