@@ -227,7 +227,7 @@ def cmd_record(args: argparse.Namespace) -> int:
         rec["bound"] = json.loads((work / "bound.json").read_text())
         hf = json.loads((work / "hyperfine.json").read_text())
         names = ["installer"] + [line.split("\t", 1)[0] for line in
-                                  (work / "peers.tsv").read_text().splitlines() if line]
+                                  (work / "peers.tsv").read_text().splitlines() if line] + ["start"]
         rec["median_s"] = {}
         for name, result in zip(names, hf["results"]):
             if result.get("exit_codes") and any(result["exit_codes"]):
@@ -274,11 +274,11 @@ def missed_targets(rec: dict) -> list[str]:
 
 
 def protocol_cells(rec: dict | None) -> list[str]:
-    """installer ms, bound ms, × bound, curl staged ms, curl -Z ms, conns."""
+    """installer ms, bound ms, × bound, × (bound + start), curl staged ms, curl -Z ms, conns."""
     if rec is None:
-        return ["–"] * 6
+        return ["–"] * 7
     if not rec["available"]:
-        return ["n/a"] + ["–"] * 5
+        return ["n/a"] + ["–"] * 6
     med = rec["median_s"]
     inst, bound = med["installer"], rec["bound"]["bound"]
     failed = rec.get("failed", [])
@@ -286,8 +286,10 @@ def protocol_cells(rec: dict | None) -> list[str]:
     def peer(name: str) -> str:
         return (ms(med.get(name)) + (" (failed)" if name in failed else "")) if name in med else "–"
 
+    start = med.get("start")
     return [ms(inst) + (" (failed)" if "installer" in failed else ""), ms(bound),
-            f"{inst / bound:.2f}" if bound > 0 else "–", peer("staged"), peer("parallel"),
+            f"{inst / bound:.2f}" if bound > 0 else "–",
+            f"{inst / (bound + start):.2f}" if start is not None else "–", peer("staged"), peer("parallel"),
             str(rec["connections"])]
 
 
@@ -300,11 +302,12 @@ def table(records: list[dict]) -> str:
             keys.append(key)
             by_key[key] = {}
         by_key[key][rec["protocol"]] = rec
-    per_proto = ["installer ms", "bound ms", "× bound", "curl staged ms", "curl -Z ms", "conns"]
+    per_proto = ["installer ms", "bound ms", "× bound", "× (bound + start)", "curl staged ms", "curl -Z ms",
+                 "conns"]
     head = ["scenario", "delay", "libs", "levels", "requests (repeats)"]
     for proto in PROTOCOLS.values():
         head += [f"{proto} {h}" if i == 0 else h for i, h in enumerate(per_proto)]
-    head += ["CPU % wall", "peak MB", "targets at 150 ms"]
+    head += ["CPU s, % wall", "peak MB", "targets at 150 ms"]
     rows = ["| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
     for key in keys:
         recs = by_key[key]
@@ -318,8 +321,8 @@ def table(records: list[dict]) -> str:
             cells += ["–", "–"]
         for proto in PROTOCOLS:
             cells += protocol_cells(recs.get(proto))
-        cells.append(" / ".join(f"{100 * r['cpu_s'] / r['wall_s']:.0f} %" if r["wall_s"] > 0 else "–"
-                                for r in available) or "–")
+        cells.append(" / ".join(f"{r['cpu_s']:.2f} s, {100 * r['cpu_s'] / r['wall_s']:.0f} %" if r["wall_s"] > 0
+                                else "–" for r in available) or "–")
         cells.append(" / ".join(f"{r['max_rss_kb'] / 1024:.1f}" for r in available) or "–")
         missed = []
         for r in available:
@@ -347,10 +350,11 @@ def bound_notes(records: list[dict]) -> str:
         line = (f"- `{rec['scenario']}` {rec['delay_ms']} ms {rec['libraries']} {PROTOCOLS[rec['protocol']]}: "
                 f"{rec['requests']} requests, {rec['unique']} distinct, {rec['connections']} connections to "
                 f"{len(rec['hosts'])} host(s); bound = {b['handshakes']} × {ms(b['handshake'])} ms handshake + "
-                f"{levels}; curl 1 process {ms(med.get('sequential'))} ms")
+                f"{levels}; process start (`--version`) {ms(med.get('start'))} ms; curl 1 process "
+                f"{ms(med.get('sequential'))} ms")
         shares = rec.get("cpu_share", {})
         if shares:
-            labels = dict(PEERS, installer="installer")
+            labels = dict(PEERS, installer="installer", start="start")
             line += "; CPU share of wall (hyperfine means): " + ", ".join(
                 f"{labels.get(n, n)} {100 * v:.0f} %" for n, v in shares.items())
         lines.append(line)

@@ -179,6 +179,9 @@ EOF
   while IFS=$'\t' read -r peer peer_cmd; do
     cmd+=("-n" "$peer" "$peer_cmd")
   done < "$w/peers.tsv"
+  # What starting the process costs (no request): on a loaded machine it is far from nothing, and
+  # every command above pays it.
+  cmd+=("-n" start "$(printf '%q ' "$installer" --version)")
   if ! hyperfine --style basic --shell bash -i --warmup "$warmup" --runs "$runs" \
       --prepare "sh $w/prepare.sh" --export-json "$w/hyperfine.json" "${cmd[@]}" >&2; then
     "${record[@]}" --unavailable "hyperfine failed"
