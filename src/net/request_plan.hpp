@@ -10,7 +10,9 @@
 //   when several requests fail, the error reported is the first that the sequential order meets, and a
 //   failure that no caller asks for is never reported.
 // - prefetch only starts a request into the memo; it writes nothing. Files are written by the
-//   sequential code alone, when it gets there.
+//   sequential code alone, when it gets there. Only the fetches into memory (get_bytes, get_text,
+//   get_json...) take their answer from the memo: a download to a file makes its own request, so a URL
+//   that will be downloaded to a file is not one to prefetch.
 // - The end of the plan cancels every request still running (a request made only to save time that is
 //   not needed after all, say after an earlier failure) and forgets every answer: nothing is kept
 //   between runs.
