@@ -42,6 +42,7 @@ LEVELS = [
     (r"/v3/versions(/gen\d+)?/(fabric|quilt)-loader/[^/]+/[^/]+/(profile|server)/json", 2),
     (r"/v3/versions(/gen\d+)?/libraries/[^/]+", 2),
     (r"/mc-versions/versions/[^/]+/[^/]+\.json", 2),
+    (r".*\.jar\.(sha256|sha1)", 2),  # the Wendle release's checksum file, named by its version
     # Level 3: the server's downloads, named by the server JSON and the library list (or the details).
     (r".*\.jar", 3),
 ]

@@ -8,7 +8,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_records fuzz_rfc3339 fuzz_manifest_text fuzz_jar_manifest fuzz_zip_reader
-                                    fuzz_launch_json fuzz_decode_text fuzz_mmc_launch_json)
+                                    fuzz_launch_json fuzz_decode_text fuzz_mmc_launch_json fuzz_file_name)
 
 ./scripts/install-deps.sh
 dir=build-fuzz

@@ -19,10 +19,18 @@ InstallerError InstallerError::from_errno(int error_number) {
 }
 
 InstallerError InstallerError::from_filesystem(const std::filesystem::filesystem_error& error) {
-  return from_os(error.code());
+  if (error.path1().empty()) return from_os(error.code());
+  return from_os_about(error.code(), error.path1());
 }
 
-InstallerError InstallerError::from_json(const std::exception& error) { return InstallerError(error.what()); }
+InstallerError InstallerError::from_os_about(std::error_code code, const std::filesystem::path& path) {
+  // The path's bytes as they are: the front end makes every printed text safe for the terminal.
+  return InstallerError(fmt::format("{}: {}", path.native(), from_os(code).what()));
+}
+
+InstallerError InstallerError::from_json(const std::exception& error) {
+  return InstallerError(error.what());
+}
 
 InstallerError InstallerError::from_zip(int code, const std::string& what) {
   return InstallerError(fmt::format("zip error: {} (code {})", what, code));

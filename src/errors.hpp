@@ -16,8 +16,10 @@ class InstallerError : public std::runtime_error {
   static InstallerError from_os(std::error_code code);
   // errno after a failed C call.
   static InstallerError from_errno(int error_number);
-  // A std::filesystem failure, keeping only the system's message of its error code.
+  // A std::filesystem failure: the path it was about, when it names one, and the system's message.
   static InstallerError from_filesystem(const std::filesystem::filesystem_error& error);
+  // An operating-system failure about one file: "<path>: <system's message>".
+  static InstallerError from_os_about(std::error_code code, const std::filesystem::path& path);
   // A JSON reading or writing failure outside HTTP fetches.
   static InstallerError from_json(const std::exception& error);
   // A ZIP library failure (minizip returns only a code).

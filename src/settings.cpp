@@ -112,6 +112,9 @@ std::string maven_url() {
 std::string maven_release_url() {
   return maven_url() + "/releases";
 }
+std::string maven_release_library_url() {
+  return maven_release_url() + "/";
+}
 std::string libraries_url() {
   return base_address("VELTANE_LIBRARIES_URL", "https://libraries.minecraft.net");
 }

@@ -8,10 +8,13 @@ namespace veltane::settings {
 
 // Base addresses: scheme + host (+ port), no trailing "/". A value that is not an http(s) base
 // address fails with an InstallerError naming the variable.
-std::string meta_url();       // VELTANE_META_URL, default https://meta.veltanemc.net
-std::string manifest_url();   // VELTANE_MANIFEST_URL, default https://versions.veltanemc.net
-std::string maven_url();      // VELTANE_MAVEN_URL, default https://maven.veltanemc.net
+std::string meta_url();           // VELTANE_META_URL, default https://meta.veltanemc.net
+std::string manifest_url();       // VELTANE_MANIFEST_URL, default https://versions.veltanemc.net
+std::string maven_url();          // VELTANE_MAVEN_URL, default https://maven.veltanemc.net
 std::string maven_release_url();  // maven_url() + "/releases"
+// maven_release_url() + "/": the release repository as a library "url" in the files launchers read,
+// which append the artifact's path to it as it stands.
+std::string maven_release_library_url();
 std::string libraries_url();  // VELTANE_LIBRARIES_URL, default https://libraries.minecraft.net
 
 std::chrono::seconds connect_timeout();  // VELTANE_CONNECT_TIMEOUT, default 30

@@ -1,6 +1,8 @@
 // The JVM argument edit, shape by shape.
 #include "actions/agent_argument.hpp"
 
+#include "actions/path_text.hpp"
+
 namespace veltane::actions::client {
 
 using net::Json;
@@ -16,6 +18,16 @@ Json& member_or_append(Json& object, const char* key, Json empty) {
 }
 
 }  // namespace
+
+std::string agent_argument(const std::filesystem::path& wendle_jar,
+                           const std::filesystem::path& working_dir) {
+  const std::filesystem::path joined = wendle_jar.is_absolute() ? wendle_jar : working_dir / wendle_jar;
+  std::filesystem::path absolute;
+  for (const auto& part : joined) {
+    if (part != "." && !part.empty()) absolute /= part;
+  }
+  return "-javaagent:" + path_text(absolute);
+}
 
 void add_agent_argument(Json& launch_json, const std::string& argument) {
   if (!launch_json.is_object()) return;

@@ -10,13 +10,16 @@
 #include "actions/launcher_profiles.hpp"
 #include "actions/path_text.hpp"
 #include "actions/prefetch.hpp"
-#include "actions/version_entry_name.hpp"
 #include "actions/writer.hpp"
 #include "errors.hpp"
+#include "fs/file_name.hpp"
+#include "fs/folder_lock.hpp"
+#include "fs/leftovers.hpp"
 #include "locales/catalogue.hpp"
 #include "net/manifest.hpp"
 #include "net/maven.hpp"
 #include "net/meta.hpp"
+#include "ui/interrupt.hpp"
 
 namespace veltane::actions::client {
 
@@ -25,12 +28,18 @@ using net::Json;
 
 namespace {
 
-void require_plain_entry_name(const std::string& name, std::string_view what) {
-  if (!is_plain_path_component(name)) {
-    throw InstallerError(
-        fmt::format("The {} \"{}\" sent by the service is not a plain folder name; nothing was "
-                    "changed below the versions folder.",
-                    what, lossy_utf8(name)));
+constexpr std::string_view json_suffix = ".json";
+
+// Both names become a folder below "versions" and, with ".json", the file in it; the loader entry is
+// deleted recursively first. So each must be one plain name, and they must differ: a loader entry named
+// like the vanilla one would replace it with a document that inherits from itself.
+void check_entry_names(const std::string& vanilla_name, const std::string& profile_id) {
+  veltane::fs::require_plain_file_name(vanilla_name, "game version name", json_suffix.size());
+  veltane::fs::require_plain_file_name(profile_id, "loader profile id", json_suffix.size());
+  if (profile_id == vanilla_name) {
+    throw InstallerError(fmt::format(
+        "The loader profile id \"{}\" from the service is the name of the game's own version entry.",
+        profile_id));
   }
 }
 
@@ -47,6 +56,14 @@ bool directory_exists(const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   return !error && fs::exists(status);
+}
+
+// The process never changes its working directory, so this is the one it started in.
+fs::path working_directory() {
+  std::error_code error;
+  fs::path current = fs::current_path(error);
+  if (error) throw InstallerError::from_os(error);
+  return current;
 }
 
 std::string compact(const Json& document) {
@@ -82,8 +99,7 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   auto [profile_id, loader_json] =
       net::meta::fetch_launch_json(selection.intermediary_version.version, selection.loader_type,
                                    selection.loader_version.version, selection.generation, net::Side::Client);
-  require_plain_entry_name(vanilla_name, "game version name");
-  require_plain_entry_name(profile_id, "loader profile id");
+  check_entry_names(vanilla_name, profile_id);
   // The loader entry must start the vanilla entry written below, also when the metadata service knows
   // the game version under another name (such as "1.2.5-client" for 1.2.5).
   loader_json["inheritsFrom"] = vanilla_name;
@@ -92,9 +108,20 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   const fs::path versions = destination / "versions";
   const fs::path wendle_jar = versions / profile_id / "wendle.jar";
   std::string wendle_bytes;
-  if (selection.include_wendle)
+  std::string agent;
+  if (selection.include_wendle) {
     wendle_bytes = net::maven::get_latest_release_file(net::maven::wendle_artifact);
+    agent = agent_argument(wendle_jar, working_directory());
+  }
 
+  // Another installer into this folder finishes its deletes, writes and profile edit before ours start.
+  const veltane::fs::FolderLock lock(destination / lock_file_name, [&](bool first) {
+    if (first) {
+      progress.send(0.6F,
+                    locales::translate("client.info.waiting_for_lock", {{"dir", path_text(destination)}}));
+    }
+    ui::interrupt::check();
+  });
   remove_entry(versions / vanilla_name);
   remove_entry(versions / profile_id);
   DirectoryWriter writer(versions);
@@ -104,15 +131,17 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   writer.create_dir(profile_id);
   if (selection.include_wendle) {
     writer.write_file(profile_id + "/wendle.jar", wendle_bytes);
-    add_agent_argument(loader_json, "-javaagent:" + path_text(wendle_jar));
+    add_agent_argument(loader_json, agent);
   }
-  writer.write_file(vanilla_name + "/" + vanilla_name + ".json", vanilla_json);
-  writer.write_file(profile_id + "/" + profile_id + ".json", compact(loader_json));
+  writer.write_file(vanilla_name + "/" + vanilla_name + std::string(json_suffix), vanilla_json);
+  writer.write_file(profile_id + "/" + profile_id + std::string(json_suffix), compact(loader_json));
 
   if (update_profiles) {
     client::update_profiles(destination, profile_id, selection.game_version, selection.loader_type,
                             generation);
   }
+  // A killed run may have left a temporary profiles file here.
+  veltane::fs::remove_leftovers(destination, veltane::fs::Depth::folder_only);
   progress.send(1.0F, locales::translate("client.info.done"));
 }
 

@@ -8,7 +8,11 @@
 
 namespace veltane::actions::client {
 
-void install(const InstallSelection& selection, const std::filesystem::path& destination, bool update_profiles,
-             const ui::ProgressSender& progress);
+// Held (flock) in the game folder while an installation deletes and writes version entries and edits
+// the profiles file; removed when it is done.
+inline constexpr const char* lock_file_name = ".veltane-installer.lock";
+
+void install(const InstallSelection& selection, const std::filesystem::path& destination,
+             bool update_profiles, const ui::ProgressSender& progress);
 
 }  // namespace veltane::actions::client

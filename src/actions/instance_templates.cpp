@@ -65,7 +65,7 @@ constexpr std::string_view intermediary_patch_template = R"({
     "libraries": [
         {
             "name": "${intermediary_maven}:${intermediary_ver}",
-            "url": "${maven_release_url}"
+            "url": "${library_url}"
         }
     ],
     "name": "Intermediary Mappings",
@@ -124,9 +124,9 @@ net::Json component_list(const ComponentListValues& values) {
 }
 
 std::string intermediary_patch(std::string_view mc_version, std::string_view intermediary_ver,
-                               std::string_view intermediary_maven, std::string_view maven_release_url) {
+                               std::string_view intermediary_maven, std::string_view library_url) {
   std::string text(intermediary_patch_template);
-  text = replace_all(std::move(text), "${maven_release_url}", json_string_content(maven_release_url));
+  text = replace_all(std::move(text), "${library_url}", json_string_content(library_url));
   text = replace_all(std::move(text), "${mc_version}", json_string_content(mc_version));
   text = replace_all(std::move(text), "${intermediary_ver}", json_string_content(intermediary_ver));
   text = replace_all(std::move(text), "${intermediary_maven}", json_string_content(intermediary_maven));

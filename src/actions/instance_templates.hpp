@@ -28,9 +28,10 @@ std::string component_list_text(const ComponentListValues& values);
 // The same, parsed (member order kept); a parse failure is an InstallerError.
 net::Json component_list(const ComponentListValues& values);
 
-// The intermediary patch text, ending with a line feed.
+// The intermediary patch text, ending with a line feed. `library_url` is the repository as a library
+// "url": ending with "/".
 std::string intermediary_patch(std::string_view mc_version, std::string_view intermediary_ver,
-                               std::string_view intermediary_maven, std::string_view maven_release_url);
+                               std::string_view intermediary_maven, std::string_view library_url);
 
 // instance.cfg: eight lines, no line feed after the last.
 std::string instance_cfg(std::string_view profile_name);

@@ -13,6 +13,8 @@ namespace veltane::actions {
 namespace {
 
 constexpr std::size_t max_line_bytes = 72;
+// Real manifests are a few hundred bytes; a jar from the network may claim or inflate to anything.
+constexpr std::uint64_t max_manifest_bytes = 1u << 20;
 constexpr std::string_view line_end = "\r\n";
 constexpr std::string_view ascii_whitespace = " \t\n\f\r";
 
@@ -45,7 +47,7 @@ std::string join_main_section(std::string_view manifest) {
 
 std::string attribute_from_jar(std::string_view jar, std::string_view attribute) {
   const ZipReader reader(jar);
-  const std::string manifest = reader.read(manifest_entry_name);
+  const std::string manifest = reader.read(manifest_entry_name, max_manifest_bytes);
   if (!text::is_valid_utf8(manifest)) {
     throw InstallerError("stream did not contain valid UTF-8: the jar manifest is not UTF-8 text");
   }

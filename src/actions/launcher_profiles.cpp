@@ -1,16 +1,22 @@
 // Launcher profiles update: choose the file, edit the document, replace the file.
 #include "actions/launcher_profiles.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <optional>
 #include <system_error>
 
 #include "actions/icon.hpp"
+#include "actions/path_text.hpp"
 #include "actions/profile_name.hpp"
 #include "actions/rfc3339_time.hpp"
 #include "errors.hpp"
 #include "fs/atomic_file.hpp"
+#include "fs/folder_lock.hpp"
 #include "locales/catalogue.hpp"
 #include "net/json_record.hpp"
 #include "ui/utf8.hpp"
@@ -37,13 +43,38 @@ std::optional<fs::path> choose_profiles_file(const fs::path& game_dir) {
   return std::nullopt;
 }
 
-std::optional<std::string> read_utf8_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  if (!ui::is_valid_utf8(text)) return std::nullopt;
-  return text;
+[[noreturn]] void fail(std::string_view key, const locales::Arguments& arguments = {}) {
+  throw InstallerError(locales::translate(key, arguments));
+}
+
+struct ProfilesText {
+  std::string text;
+  veltane::fs::FileIdentity identity;  // of the file the text was read from
+};
+
+// A file that cannot be read (a folder, no permission) shows the system's reason and the path; one that
+// is not UTF-8 the catalogue text alone.
+ProfilesText read_utf8_file(const fs::path& path) {
+  const auto unreadable = [&](int error) {
+    return InstallerError(locales::translate("client.error.failed_to_read_launcher_profiles_json") + ": " +
+                          InstallerError::from_os_about(std::error_code(error, std::system_category()), path)
+                              .what());
+  };
+  veltane::fs::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.is_open()) throw unreadable(errno);
+  ProfilesText read{{}, veltane::fs::identity_of(file)};
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    const ssize_t count = ::read(file.get(), buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw unreadable(errno);
+    if (count == 0) break;
+    read.text.append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  if (!ui::is_valid_utf8(read.text)) fail("client.error.failed_to_read_launcher_profiles_json");
+  // Written to while we read: the next check sees a difference and reads it again.
+  if (veltane::fs::identity_of(file) != read.identity) read.identity = {};
+  return read;
 }
 
 Json new_profile(const std::string& name, const std::string& profile_id) {
@@ -59,38 +90,30 @@ Json new_profile(const std::string& name, const std::string& profile_id) {
 
 // Written whole to a temporary file that replaces the old one, so a crash or a full disk mid-write
 // cannot destroy the launcher's profiles. A linked file is replaced where the link points, so the link
-// stays.
-void replace_profiles_file(const fs::path& file, std::string_view contents) {
-  fs::path target = file;
-  std::error_code error;
-  if (fs::is_symlink(file, error)) {
-    target = fs::canonical(file, error);
-    if (error) throw InstallerError::from_os(error);
-  }
-  veltane::fs::AtomicFile replacement(target, veltane::fs::TargetPermissions::keep);
+// stays; the new file keeps the old one's mode, owner and group (an installer run with sudo must not
+// leave the user a profiles file owned by root). The rename happens only while the file is still the one
+// that was read (same inode, size and modification time): false when the launcher wrote it meanwhile,
+// and nothing was replaced.
+bool replace_profiles_file(const fs::path& file, std::string_view contents,
+                           const veltane::fs::FileIdentity& read_from) {
+  veltane::fs::AtomicFile replacement(file, veltane::fs::TargetPermissions::keep);
   replacement.write(contents);
-  replacement.commit();
+  return replacement.commit_if([&] {
+    try {
+      return veltane::fs::identity_of(file) == read_from;
+    } catch (const InstallerError&) {
+      return false;
+    }
+  });
 }
 
-[[noreturn]] void fail(std::string_view key, const locales::Arguments& arguments = {}) {
-  throw InstallerError(locales::translate(key, arguments));
-}
-
-}  // namespace
-
-void update_profiles(const fs::path& game_dir, const std::string& profile_id,
-                     const net::manifest::MinecraftVersion& game_version, net::LoaderType loader_type,
-                     std::uint32_t generation) {
-  const std::optional<fs::path> file = choose_profiles_file(game_dir);
-  if (!file) fail("client.error.could_not_find_launcher_profiles_json");
-
-  const std::optional<std::string> text = read_utf8_file(*file);
-  if (!text) fail("client.error.failed_to_read_launcher_profiles_json");
-
+std::string edited_profiles(const std::string& text, const std::string& profile_id,
+                            const net::manifest::MinecraftVersion& game_version, net::LoaderType loader_type,
+                            std::uint32_t generation) {
   Json document;
   try {
-    document = Json::parse(*text);
-  } catch (const Json::exception&) {
+    document = net::parse_json_lenient(text);
+  } catch (const net::DecodeError&) {
     fail("client.error.failed_to_parse_launcher_profiles_json");
   }
 
@@ -107,13 +130,34 @@ void update_profiles(const fs::path& game_dir, const std::string& profile_id,
     profiles[name] = new_profile(name, profile_id);
   }
 
-  std::string serialized;
   try {
-    serialized = document.dump();
+    return document.dump();
   } catch (const Json::exception& error) {
     throw InstallerError::from_json(error);
   }
-  replace_profiles_file(*file, serialized);
+}
+
+}  // namespace
+
+void update_profiles(const fs::path& game_dir, const std::string& profile_id,
+                     const net::manifest::MinecraftVersion& game_version, net::LoaderType loader_type,
+                     std::uint32_t generation, const std::function<void()>& before_replace) {
+  const std::optional<fs::path> file = choose_profiles_file(game_dir);
+  if (!file) fail("client.error.could_not_find_launcher_profiles_json");
+
+  // A launcher may rewrite the file while we edit it: then the edit is made again on what it wrote, once.
+  // Overwriting a second change would lose it, so that ends the installation instead.
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    const ProfilesText read = read_utf8_file(*file);
+    const std::string serialized = edited_profiles(read.text, profile_id, game_version, loader_type, generation);
+    if (before_replace) before_replace();
+    if (replace_profiles_file(*file, serialized, read.identity)) return;
+  }
+  throw InstallerError(
+      fmt::format("{} was changed by another program while the installer was updating it, "
+                  "twice; it was left as that program wrote it. Close the launcher and run "
+                  "the installer again.",
+                  path_text(*file)));
 }
 
 }  // namespace veltane::actions::client

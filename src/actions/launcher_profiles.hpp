@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "net/loader_type.hpp"
@@ -16,9 +17,12 @@ inline constexpr const char* profiles_file = "launcher_profiles.json";
 
 // Adds the profile "Veltane Gen<N> <Loader> <version>" pointing at `profile_id`, or re-points the one
 // stored under that key. The file is replaced as a whole only on success; every failure leaves it
-// exactly as it was.
+// exactly as it was. When another program (the launcher) rewrites the file between our read and our
+// replace, the edit is made again on its version; a second such change is an error that leaves the
+// file as that program wrote it. `before_replace` runs after each edit, just before the replacement (a
+// place for tests to play that program).
 void update_profiles(const std::filesystem::path& game_dir, const std::string& profile_id,
                      const net::manifest::MinecraftVersion& game_version, net::LoaderType loader_type,
-                     std::uint32_t generation);
+                     std::uint32_t generation, const std::function<void()>& before_replace = {});
 
 }  // namespace veltane::actions::client

@@ -3,33 +3,52 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "errors.hpp"
+#include "fs/file_name.hpp"
+#include "text/printable.hpp"
 
 namespace veltane::actions {
 
-bool is_plain_path_part(std::string_view part) {
-  return part != ".." && part.find_first_of("/\\") == std::string_view::npos;
+namespace {
+
+// Every folder and the jar of the path must be one plain file name.
+void require_plain_part(std::string_view name, std::string_view what, std::string_view part,
+                        std::size_t added_bytes = 0) {
+  if (const auto problem = veltane::fs::file_name_problem(part, added_bytes)) {
+    throw InstallerError(
+        fmt::format("The library name \"{}\" from the service cannot be a path in the libraries folder: its "
+                    "{} \"{}\" {}.",
+                    text::printable(name), what, text::printable(part), *problem));
+  }
 }
+
+}  // namespace
 
 std::string split_artifact(std::string_view name) {
   const auto first = name.find(':');
   const auto second = first == std::string_view::npos ? first : name.find(':', first + 1);
   if (second == std::string_view::npos) {
-    throw InstallerError(fmt::format("Invalid library name '{}': expected group:artifact:version", name));
+    throw InstallerError(
+        fmt::format("Invalid library name '{}': expected group:artifact:version", text::printable(name)));
   }
   const auto group = name.substr(0, first);
   const auto artifact = name.substr(first + 1, second - first - 1);
   const auto version = name.substr(second + 1);
-  // Every "." of the group becomes "/", so a group can only escape by making the path absolute.
-  const bool rooted_group =
-      group.empty() || group.front() == '.' || group.front() == '/' || group.front() == '\\';
-  if (rooted_group || !is_plain_path_part(artifact) || !is_plain_path_part(version)) {
-    throw InstallerError(fmt::format("Library name '{}' points outside the libraries directory", name));
+  // Every "." of the group starts a folder.
+  std::string group_path;
+  for (std::size_t start = 0;;) {
+    const auto dot = group.find('.', start);
+    const auto segment = group.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    require_plain_part(name, "group part", segment);
+    group_path.append(segment);
+    if (dot == std::string_view::npos) break;
+    group_path += '/';
+    start = dot + 1;
   }
-  std::string group_path(group);
-  std::replace(group_path.begin(), group_path.end(), '.', '/');
+  require_plain_part(name, "artifact", artifact);
+  require_plain_part(name, "version", version);
+  // The jar's own name: artifact, "-", version, ".jar".
+  require_plain_part(name, "version", version, artifact.size() + 5);
   return fmt::format("{}/{}/{}/{}-{}.jar", group_path, artifact, version, artifact, version);
 }
 

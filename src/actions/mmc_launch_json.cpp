@@ -87,7 +87,8 @@ Json mmc_launch_json(const Json& version_document, const std::string& game_versi
       if (argument.is_string()) joined += argument.get_ref<const std::string&>() + " ";
     }
     game_arguments = trimmed(joined);
-    traits.push_back("FirstThreadOnMacOs");
+    // Instance launchers match traits case-sensitively: this is the spelling they know.
+    traits.push_back("FirstThreadOnMacOS");
   }
 
   auto lwjgl = LwjglComponent::from_version(lwjgl_version);

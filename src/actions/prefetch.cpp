@@ -1,39 +1,58 @@
 // The requests each installer is known to make, started early.
 #include "actions/prefetch.hpp"
 
+#include "net/http.hpp"
 #include "net/maven.hpp"
 #include "net/request_plan.hpp"
 
 namespace veltane::actions {
 namespace {
 
+void prefetch_document(const std::string& url, net::RequestPlan::Then then = {}) {
+  net::prefetch(url, net::json_document_limit, std::move(then));
+}
+
 void prefetch_launch_json(const InstallSelection& selection, net::Side side) {
   const std::string& game = selection.intermediary_version.version;
-  if (!selection.generation) net::prefetch(net::meta::intermediary_generations_url());
-  net::prefetch(net::meta::launch_json_url(game, selection.loader_type, selection.loader_version.version,
-                                           selection.generation, side));
-  net::prefetch(net::meta::profile_libraries_url(game, selection.generation));
+  if (!selection.generation) prefetch_document(net::meta::intermediary_generations_url());
+  prefetch_document(net::meta::launch_json_url(game, selection.loader_type, selection.loader_version.version,
+                                               selection.generation, side));
+  prefetch_document(net::meta::profile_libraries_url(game, selection.generation));
+}
+
+// The Wendle version, and once it has come, the first checksum file looked for beside that release.
+void prefetch_wendle_version_and_checksum() {
+  prefetch_document(net::maven::latest_version_url(net::maven::wendle_artifact),
+                    [](const net::RequestPlan::Answer& answer) {
+                      const auto version =
+                          net::decode<net::maven::MavenVersion>(net::parse_json_strict(answer.body)).version;
+                      const auto files = net::maven::checksum_files(net::maven::wendle_artifact, version);
+                      net::prefetch(files.front().second, net::checksum_file_limit);
+                    });
 }
 
 }  // namespace
 
 void prefetch_client(const InstallSelection& selection) {
-  net::prefetch(selection.game_version.url);
+  prefetch_document(selection.game_version.url);
   prefetch_launch_json(selection, net::Side::Client);
-  if (selection.include_wendle) net::prefetch(net::maven::latest_file_url(net::maven::wendle_artifact));
+  if (selection.include_wendle) {
+    prefetch_wendle_version_and_checksum();
+    net::prefetch(net::maven::latest_file_url(net::maven::wendle_artifact), net::library_jar_limit);
+  }
 }
 
 void prefetch_instance(const InstallSelection& selection) {
-  net::prefetch(selection.game_version.url);
+  prefetch_document(selection.game_version.url);
   prefetch_launch_json(selection, net::Side::Client);
-  net::prefetch(net::maven::latest_version_url(net::maven::wendle_artifact));
-  net::prefetch(net::meta::profile_libraries_url(selection.game_version.id, selection.generation));
+  prefetch_document(net::maven::latest_version_url(net::maven::wendle_artifact));
+  prefetch_document(net::meta::profile_libraries_url(selection.game_version.id, selection.generation));
 }
 
 void prefetch_server(const InstallSelection& selection, bool download_server) {
   prefetch_launch_json(selection, net::Side::Server);
-  if (selection.include_wendle) net::prefetch(net::maven::latest_version_url(net::maven::wendle_artifact));
-  if (download_server) net::prefetch(selection.game_version.details);
+  if (selection.include_wendle) prefetch_wendle_version_and_checksum();
+  if (download_server) prefetch_document(selection.game_version.details);
 }
 
 }  // namespace veltane::actions

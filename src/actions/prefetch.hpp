@@ -10,14 +10,14 @@
 namespace veltane::actions {
 
 // The stable generation (without --gen), the vanilla launch JSON, the loader's profile JSON and its
-// library list, the Wendle file (when included).
+// library list; with Wendle its version, its file and, once the version has come, its checksum file.
 void prefetch_client(const InstallSelection& selection);
 // As the client, but the Wendle version instead of its file (asked even without Wendle), and the
 // library list also under the game version's id.
 void prefetch_instance(const InstallSelection& selection);
-// The stable generation (without --gen), the server JSON and its library list, the Wendle version (when
-// included) and the version details (when the server jar is downloaded). The Wendle file is not: it goes
-// straight to a file once the version has named it.
+// The stable generation (without --gen), the server JSON and its library list, the Wendle version and
+// its checksum file (when included) and the version details (when the server jar is downloaded). The
+// Wendle file is not: it goes straight to a file once the version has named it.
 void prefetch_server(const InstallSelection& selection, bool download_server);
 
 }  // namespace veltane::actions

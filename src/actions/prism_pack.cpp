@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "actions/clipboard.hpp"
-#include "actions/file_name.hpp"
 #include "actions/instance_templates.hpp"
 #include "actions/library_upgrade.hpp"
 #include "actions/lwjgl_component.hpp"
@@ -20,6 +19,8 @@
 #include "actions/writer.hpp"
 #include "errors.hpp"
 #include "fs/atomic_file.hpp"
+#include "fs/file_name.hpp"
+#include "fs/leftovers.hpp"
 #include "locales/catalogue.hpp"
 #include "net/manifest.hpp"
 #include "net/maven.hpp"
@@ -33,6 +34,9 @@ namespace fs = std::filesystem;
 using net::Json;
 
 namespace {
+
+constexpr std::string_view zip_suffix = ".zip";
+constexpr std::string_view json_suffix = ".json";
 
 template <class Operation>
 auto filesystem_call(Operation operation) {
@@ -90,7 +94,7 @@ std::string wendle_patch(const std::string& wendle_version) {
   patch["uid"] = "net.veltanemc.wendle";
   patch["version"] = wendle_version;
   patch["+agents"] = Json::array({Json::object(
-      {{"name", "net.veltanemc:wendle:" + wendle_version}, {"url", settings::maven_release_url() + "/"}})});
+      {{"name", "net.veltanemc:wendle:" + wendle_version}, {"url", settings::maven_release_library_url()}})});
   return dump(patch);
 }
 
@@ -127,9 +131,10 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
                                           {"loader_version", selection.loader_version.version},
                                           {"destination", path_text(output_dir)}}));
 
-  // The game id is the only remote part of the instance name (the generation is digits): check it
-  // before anything is written.
-  require_plain_file_name(profile_name(0, selection.loader_type, game_id), "instance name");
+  // The game id is the only remote part of the instance name: check it before anything is written. The
+  // whole name, with the generation's digits and ".zip", is checked again once the generation is known.
+  veltane::fs::require_plain_file_name(game_id, "game version id",
+                                       profile_name(0, selection.loader_type, "").size());
 
   if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(output_dir); });
@@ -154,8 +159,8 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
       .lwjgl_major_ver = lwjgl.major,
       .lwjgl_uid = lwjgl.uid,
   });
-  const std::string intermediary_text = intermediary_patch(game_id, selection.intermediary_version.version,
-                                                           maven_prefix, settings::maven_release_url());
+  const std::string intermediary_text = intermediary_patch(
+      game_id, selection.intermediary_version.version, maven_prefix, settings::maven_release_library_url());
   const auto loader_launch_json =
       net::meta::fetch_launch_json(selection.intermediary_version.version, selection.loader_type,
                                    selection.loader_version.version, selection.generation, net::Side::Client)
@@ -164,7 +169,9 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
       get_mmc_launch_json(selection.game_version, selection.generation, lwjgl.version, loader_launch_json);
 
   const std::string instance_name = profile_name(generation, selection.loader_type, game_id);
-  const fs::path output_path = canonical_dir / (generate_zip ? instance_name + ".zip" : instance_name);
+  veltane::fs::require_plain_file_name(instance_name, "instance name", generate_zip ? zip_suffix.size() : 0);
+  const fs::path output_path =
+      canonical_dir / (generate_zip ? instance_name + std::string(zip_suffix) : instance_name);
   if (!generate_zip && exists_or_unknown_as_absent(output_path)) {
     throw InstallerError(locales::translate("mmc.error.instance_already_exists"));
   }
@@ -175,7 +182,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   std::vector<LibraryUpgrade> upgrades;
   for (auto& library : net::meta::fetch_profile_libraries(game_id, selection.generation)) {
     auto component = LibraryComponent::from_name(library.name);
-    require_plain_file_name(component.uid, "library patch name");
+    veltane::fs::require_plain_file_name(component.uid, "library patch name", json_suffix.size());
     upgrades.push_back({std::move(library), std::move(component)});
   }
   progress.send(0.6F, locales::translate("mmc.info.found_library_upgrades",
@@ -210,7 +217,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   Json& components = pack.at("components");
   progress.send(0.75F, locales::translate("mmc.info.adding_library_components"));
   for (const auto& upgrade : upgrades) {
-    writer->write_file("patches/" + upgrade.component.uid + ".json",
+    writer->write_file("patches/" + upgrade.component.uid + std::string(json_suffix),
                        library_upgrade_patch(upgrade.library, upgrade.component));
     components.push_back(
         component_entry(upgrade.component.artifact, upgrade.component.version, upgrade.component.uid));
@@ -231,6 +238,9 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
     writer.reset();
     archive_file->commit();
   }
+
+  // A killed run may have left a temporary archive here.
+  veltane::fs::remove_leftovers(canonical_dir, veltane::fs::Depth::folder_only);
 
   if (copy_profile_path && !clipboard::set_text(output_path.string())) {
     throw InstallerError(locales::translate("mmc.error.failed_to_copy_path"));

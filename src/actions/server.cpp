@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -17,7 +19,11 @@
 #include "actions/launch_archive.hpp"
 #include "actions/maven_coordinates.hpp"
 #include "actions/prefetch.hpp"
+#include "actions/zip_reader.hpp"
 #include "errors.hpp"
+#include "fs/file_name.hpp"
+#include "fs/leftovers.hpp"
+#include "fs/read_file.hpp"
 #include "locales/catalogue.hpp"
 #include "net/http.hpp"
 #include "net/manifest.hpp"
@@ -38,6 +44,9 @@ using locales::translate;
 using net::Json;
 
 namespace {
+
+constexpr std::string_view wendle_jar_prefix = "wendle-";
+constexpr std::string_view jar_suffix = ".jar";
 
 constexpr std::string_view fabric_launch_main_class =
     "net.fabricmc.loader.launch.server.FabricServerLauncher";
@@ -116,6 +125,16 @@ net::maven::MavenVersion decode_maven_version(const std::string& url, const std:
   }
 }
 
+// A library entry may carry the size of its file (as the metadata service's newer documents do); a body
+// beyond that is cut off. Without one, the cap for library jars applies.
+net::BodyLimit library_limit(const Json& library) {
+  auto size = library.find("size");
+  if (size != library.end() && size->is_number_unsigned()) {
+    return net::published_size(size->get<std::uint64_t>(), "library jar");
+  }
+  return net::library_jar_limit;
+}
+
 std::string progress_name(const fs::path& path) {
   std::string name = path.filename().string();
   return name.empty() ? "??.jar" : name;
@@ -131,10 +150,20 @@ std::string library_url(std::string_view url, std::string_view relative_path) {
 }
 
 void check_wendle_version(std::string_view version) {
-  if (!is_plain_path_part(version)) {
-    throw InstallerError("The Maven repository named an unusable Wendle version: \"" + std::string(version) +
-                         "\"");
+  veltane::fs::require_plain_file_name(version, "Wendle version",
+                                       wendle_jar_prefix.size() + jar_suffix.size());
+}
+
+std::string loader_jar_main_class(const fs::path& jar) {
+  const std::string bytes = veltane::fs::read_file(jar);
+  if (!is_zip_archive(bytes)) {
+    std::error_code ignored;
+    fs::remove(jar, ignored);
+    throw InstallerError(
+        fmt::format("The library {} is not a jar (no ZIP archive); it was removed from the libraries folder.",
+                    jar.native()));
   }
+  return read_jar_manifest_attribute_from_bytes(bytes, "Main-Class");
 }
 
 void install_path(const InstallSelection& selection, const fs::path& entered_dir, bool download_server,
@@ -166,8 +195,18 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   static const std::regex fabric_loader_pattern(R"(net\.fabricmc:fabric-loader:.*)");
   const fs::path libraries_dir = canonical_dir / "libraries";
   std::optional<std::string> loader_library;
-  // Cancels whatever is still running when this function leaves early.
-  net::ParallelDownloads downloads;
+  // Every name is checked before the first download starts: a name that is no path inside the libraries
+  // folder fails the installation as its download would, but with nothing written.
+  struct PlannedDownload {
+    std::string url;
+    fs::path destination;
+    net::BodyLimit limit;
+  };
+  std::vector<PlannedDownload> planned;
+  std::optional<InstallerError> unusable_name;
+  // The class path follows the server JSON's order, then Wendle: it decides which of two classes of the
+  // same name wins, and the same inputs give the same archive, whatever order the downloads finish in.
+  std::vector<fs::path> class_path;
   for (const Json& library : *libraries) {
     const std::string* name = string_member(library, "name");
     if (name == nullptr) fail("server.error.no_library_name");
@@ -176,23 +215,39 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     if (std::regex_search(*name, fabric_loader_pattern)) loader_library = *name;
     try {
       const std::string relative = split_artifact(*name);
-      downloads.start(library_url(*url, relative), libraries_dir / relative);
-    } catch (...) {
-      // Like a download that failed at once: it ends the installation when results are taken.
-      downloads.fail(std::current_exception());
+      planned.push_back({library_url(*url, relative), libraries_dir / relative, library_limit(library)});
+      class_path.push_back(planned.back().destination);
+    } catch (const InstallerError& error) {
+      if (!unusable_name) unusable_name = error;
     }
   }
+  if (unusable_name)
+    throw InstallerError(translate("server.error.library_failed", {{"error", unusable_name->what()}}));
+  // Cancels whatever is still running when this function leaves early.
+  net::ParallelDownloads downloads;
+  for (auto& download : planned)
+    downloads.start(std::move(download.url), std::move(download.destination), download.limit);
 
   std::optional<fs::path> wendle_jar;
   if (selection.include_wendle) {
     const std::string version_url = net::maven::latest_version_url(net::maven::wendle_artifact);
-    const auto version = decode_maven_version(version_url, downloads.fetch(version_url));
+    const auto version =
+        decode_maven_version(version_url, downloads.fetch(version_url, net::json_document_limit));
     check_wendle_version(version.version);
-    wendle_jar = libraries_dir / ("net/veltanemc/wendle/wendle-" + version.version + ".jar");
-    downloads.start(net::maven::latest_file_url(net::maven::wendle_artifact), *wendle_jar);
+    wendle_jar = libraries_dir / "net/veltanemc/wendle" /
+                 (std::string(wendle_jar_prefix) + version.version + std::string(jar_suffix));
+    class_path.push_back(*wendle_jar);
+    // The library downloads keep going while the checksum is looked up.
+    std::optional<net::Checksum> checksum = net::maven::find_published_checksum(
+        net::maven::wendle_artifact, version.version, [&downloads](const std::string& url) {
+          return downloads.fetch_if_present(url, net::checksum_file_limit);
+        });
+    downloads.start(net::maven::latest_file_url(net::maven::wendle_artifact), *wendle_jar,
+                    net::library_jar_limit, std::move(checksum));
     ++library_count;
   }
 
+  // In completion order, for the progress lines only.
   std::vector<fs::path> downloaded;
   while (downloads.pending() > 0) {
     fs::path written;
@@ -215,8 +270,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
                                 {{"lib_count", std::to_string(downloaded.size())}}));
 
   if (loader_library) {
-    classes.launch_main_class =
-        read_jar_manifest_attribute(libraries_dir / split_artifact(*loader_library), "Main-Class");
+    classes.launch_main_class = loader_jar_main_class(libraries_dir / split_artifact(*loader_library));
   }
 
   filesystem_call([&] {
@@ -225,7 +279,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   write_launch_archive(LaunchArchiveInputs{.loader_type = type,
                                            .game_version = selection.game_version.id,
                                            .server_dir = canonical_dir,
-                                           .class_path = downloaded,
+                                           .class_path = class_path,
                                            .wendle_jar = wendle_jar,
                                            .launch_main_class = classes.launch_main_class,
                                            .loader_main_class = classes.loader_main_class,
@@ -236,8 +290,13 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     progress.send(0.9F, translate("server.info.downloading_server_jar"));
     const auto details = net::manifest::fetch_version_details(selection.game_version);
     const net::manifest::VersionDownload& server_jar = details.downloads.for_side(net::Side::Server);
-    net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size});
+    net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size},
+                           net::server_jar_limit);
   }
+  // A killed run may have left partial downloads and a temporary launch archive; only the folders this
+  // installation writes are searched, never the server's worlds.
+  veltane::fs::remove_leftovers(canonical_dir, veltane::fs::Depth::folder_only);
+  veltane::fs::remove_leftovers(libraries_dir, veltane::fs::Depth::with_subfolders);
 }
 
 void install(const InstallSelection& selection, const fs::path& server_dir, bool download_server,
@@ -300,19 +359,32 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
   pid_t pid = 0;
   if (int error = posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
       error != 0) {
-    throw InstallerError::from_errno(error);
+    const bool on_path = program.find('/') == std::string::npos;
+    if (error == ENOENT) {
+      throw InstallerError(on_path
+                               ? fmt::format("Java was not found: there is no \"{}\" on the PATH.", program)
+                               : fmt::format("Java was not found at {}.", program));
+    }
+    throw InstallerError(fmt::format("Java could not be started from {}: {}", program,
+                                     InstallerError::from_errno(error).what()));
   }
   return pid;
 }
 
-void wait_for_server(pid_t pid) {
+// The server's exit status, or 128 + N when signal N ended it (as shells report it), so that service
+// managers and scripts see a crashed server as one. Nothing when it cannot be waited for.
+std::optional<int> wait_for_server(pid_t pid) {
   // Ctrl-C and SIGTERM now stop the server, which the installer outlives.
   ui::interrupt::ForwardToChild forwarding(pid);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   int status = 0;
-  // Any other failure means there is no child left to wait for; the installer may end.
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(pid, &status, 0) < 0) {
+    // Any other failure means there is no child left to wait for; the installer may end.
+    if (errno != EINTR) return std::nullopt;
   }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -339,7 +411,7 @@ ui::InstallationResult install_and_run(const InstallSelection& selection, const 
   arguments.insert(arguments.end(), {"-jar", resolved_archive.string(), "nogui"});
 
   const pid_t pid = spawn(program, arguments, server_dir);
-  ui::spawn_background_task([pid] { wait_for_server(pid); });
+  ui::spawn_background_task([pid] { return wait_for_server(pid); });
   return present ? ui::InstallationResult::NothingInstalled : ui::InstallationResult::Installed;
 }
 

@@ -16,15 +16,17 @@ DirectoryWriter::DirectoryWriter(std::filesystem::path root) : root_(std::move(r
 void DirectoryWriter::write_file(std::string_view path, std::string_view data) {
   const std::filesystem::path target = root_ / std::filesystem::path(path);
   fs::FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file.is_open()) throw InstallerError::from_errno(errno);
+  if (!file.is_open())
+    throw InstallerError::from_os_about(std::error_code(errno, std::system_category()), target);
   file.write_all(data);
   file.close();
 }
 
 void DirectoryWriter::create_dir(std::string_view path) {
   std::error_code error;
-  std::filesystem::create_directories(root_ / std::filesystem::path(path), error);
-  if (error) throw InstallerError::from_os(error);
+  const std::filesystem::path target = root_ / std::filesystem::path(path);
+  std::filesystem::create_directories(target, error);
+  if (error) throw InstallerError::from_os_about(error, target);
 }
 
 }  // namespace veltane::actions

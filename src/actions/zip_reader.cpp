@@ -98,15 +98,22 @@ struct ZipReader::Impl {
   }
 
   // Reads the open entry until its end.
-  std::string read_open_entry(const ZipEntry& entry) const {
+  // Stops with an error as soon as the content passes `max_bytes`, whatever sizes the entry declares: a
+  // small compressed stream may inflate without end.
+  std::string read_open_entry(const ZipEntry& entry, std::uint64_t max_bytes) const {
     std::string content;
-    content.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(std::max(entry.compressed_size, entry.uncompressed_size), 64u << 20)));
+    content.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+        {std::max(entry.compressed_size, entry.uncompressed_size), std::uint64_t{64} << 20, max_bytes})));
     char buffer[read_chunk];
     for (;;) {
       const int count = unzReadCurrentFile(handle.get(), buffer, read_chunk);
       detail::check_zip(count, fmt::format("cannot read ZIP entry '{}'", entry.name));
       if (count == 0) break;
+      if (content.size() + static_cast<std::size_t>(count) > max_bytes) {
+        throw InstallerError::from_zip(
+            UNZ_BADZIPFILE, fmt::format("ZIP entry '{}' is larger than {} bytes, the most read for it",
+                                        entry.name, max_bytes));
+      }
       content.append(buffer, static_cast<std::size_t>(count));
     }
     return content;
@@ -172,6 +179,15 @@ ZipReader::ZipReader(std::string_view archive) : impl_(std::make_unique<Impl>())
 }
 
 ZipReader::~ZipReader() = default;
+bool is_zip_archive(std::string_view archive) {
+  try {
+    const ZipReader reader(archive);
+    return true;
+  } catch (const InstallerError&) {
+    return false;
+  }
+}
+
 ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 
@@ -187,16 +203,21 @@ std::optional<std::size_t> ZipReader::find(std::string_view name) const {
   return static_cast<std::size_t>(found - entries.begin());
 }
 
-std::string ZipReader::read(std::size_t index) const {
+std::string ZipReader::read(std::size_t index, std::uint64_t max_bytes) const {
   impl_->go_to(index);
   const ZipEntry& entry = impl_->entries[index];
+  if (entry.uncompressed_size > max_bytes) {
+    throw InstallerError::from_zip(
+        UNZ_BADZIPFILE, fmt::format("ZIP entry '{}' declares {} bytes, more than the {} read for it",
+                                    entry.name, entry.uncompressed_size, max_bytes));
+  }
   if ((entry.flags & 0x0001u) != 0) {
     throw InstallerError::from_zip(UNZ_PARAMERROR, fmt::format("ZIP entry '{}' is encrypted", entry.name));
   }
   detail::check_zip(unzOpenCurrentFile(impl_->handle.get()),
                     fmt::format("cannot open ZIP entry '{}'", entry.name));
   detail::OpenEntry open(impl_->handle.get());
-  std::string content = impl_->read_open_entry(entry);
+  std::string content = impl_->read_open_entry(entry, max_bytes);
   // minizip checks the checksum only once the recorded size has been read, so a data stream that ends
   // early would pass as a shorter, complete content.
   if (content.size() != entry.uncompressed_size) {
@@ -208,13 +229,13 @@ std::string ZipReader::read(std::size_t index) const {
   return content;
 }
 
-std::string ZipReader::read(std::string_view name) const {
+std::string ZipReader::read(std::string_view name, std::uint64_t max_bytes) const {
   const auto index = find(name);
   if (!index) {
     throw InstallerError::from_zip(UNZ_END_OF_LIST_OF_FILE,
                                    fmt::format("no entry '{}' in the ZIP archive", name));
   }
-  return read(*index);
+  return read(*index, max_bytes);
 }
 
 RawZipEntry ZipReader::read_raw(std::size_t index) const {
@@ -234,7 +255,7 @@ RawZipEntry ZipReader::read_raw(std::size_t index) const {
     detail::check_zip(unzGetLocalExtrafield(file, raw.local_extra.data(), static_cast<unsigned>(extra_size)),
                       fmt::format("cannot read ZIP entry '{}'", entry.name));
   }
-  raw.compressed = impl_->read_open_entry(entry);
+  raw.compressed = impl_->read_open_entry(entry, std::numeric_limits<std::uint64_t>::max());
   if (raw.compressed.size() != entry.compressed_size) {
     throw InstallerError::from_zip(UNZ_BADZIPFILE, fmt::format("ZIP entry '{}' is truncated", entry.name));
   }

@@ -35,8 +35,13 @@ struct RawZipEntry {
   std::string local_extra;  // the local header's extra field
 };
 
+// True when ZipReader can open `archive`: its end record and central directory are readable.
+bool is_zip_archive(std::string_view archive);
+
 class ZipReader {
  public:
+  static constexpr std::uint64_t unlimited = ~std::uint64_t{0};
+
   // `archive` is not copied and must outlive the reader. Throws InstallerError when it is not a ZIP archive.
   explicit ZipReader(std::string_view archive);
   ~ZipReader();
@@ -47,10 +52,11 @@ class ZipReader {
   const std::vector<ZipEntry>& entries() const;
   // The index of the first entry with exactly this name.
   std::optional<std::size_t> find(std::string_view name) const;
-  // The uncompressed content, its checksum verified. Encrypted entries are refused.
-  std::string read(std::size_t index) const;
+  // The uncompressed content, its checksum verified. Encrypted entries are refused, and so is content
+  // longer than `max_bytes`, whether the entry declares it or only inflates to it.
+  std::string read(std::size_t index, std::uint64_t max_bytes = unlimited) const;
   // The content of the entry named `name`; InstallerError when there is none.
-  std::string read(std::string_view name) const;
+  std::string read(std::string_view name, std::uint64_t max_bytes = unlimited) const;
   RawZipEntry read_raw(std::size_t index) const;
 
  private:

@@ -1,8 +1,10 @@
 // Replaces a file all at once: the new content goes to a temporary file beside the target, which commit()
 // renames over the target. Until then the old file stays as it was; a file never committed is removed.
+// A target that is a symbolic link is written through: the file it points to is replaced.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "fs/file_descriptor.hpp"
@@ -12,7 +14,8 @@ namespace veltane::fs {
 enum class TargetPermissions {
   // The new file gets the usual 0666 less the process umask.
   fresh,
-  // The new file takes the permission bits of the file it replaces, when there is one.
+  // The new file takes the permission bits, owner and group of the file it replaces, when there is one
+  // (owner only when running as root, group when the user belongs to it).
   keep,
 };
 
@@ -35,6 +38,9 @@ class AtomicFile {
   void write(std::string_view data);
   // Flushes the temporary file to disk and renames it over the target.
   void commit();
+  // As commit(), but renames only when `still_current()`, asked right before the rename, says the target
+  // is still the one the content was made from; otherwise the temporary file is removed and false returned.
+  bool commit_if(const std::function<bool()>& still_current);
 
  private:
   std::filesystem::path target_;

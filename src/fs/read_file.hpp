@@ -1,4 +1,4 @@
-// Reads a whole file into memory, reporting the operating system's error.
+// Reads a whole file into memory; a failure is the operating system's error naming the file.
 #pragma once
 
 #include <filesystem>

@@ -115,8 +115,15 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
   easy.set(CURLOPT_URL, url.c_str());
   easy.set(CURLOPT_SHARE, share_.get());
   easy.set(CURLOPT_NOSIGNAL, 1L);
+  // A plain-http base address is the user's own choice (a local mirror); a redirect is the server's, and
+  // must not downgrade the transfer to plain http or leave HTTP altogether.
+#if LIBCURL_VERSION_NUM >= 0x075500
   easy.set(CURLOPT_PROTOCOLS_STR, "http,https");
-  easy.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  easy.set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+#else
+  easy.set(CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  easy.set(CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
+#endif
   easy.set(CURLOPT_USERAGENT, settings::user_agent);
   easy.set(CURLOPT_HTTPHEADER, headers_.get());
   easy.set(CURLOPT_FOLLOWLOCATION, 1L);

@@ -12,11 +12,17 @@ namespace veltane::net {
 using Generation = std::optional<std::uint32_t>;
 
 // "gen" followed by the number in decimal, as used in paths and names.
-inline std::string generation_segment(std::uint32_t generation) { return "gen" + std::to_string(generation); }
+inline std::string generation_segment(std::uint32_t generation) {
+  return "gen" + std::to_string(generation);
+}
 
 enum class Side { Client, Server };
 
-constexpr std::string_view side_text(Side side) { return side == Side::Client ? "client" : "server"; }
-constexpr Side other_side(Side side) { return side == Side::Client ? Side::Server : Side::Client; }
+constexpr std::string_view side_text(Side side) {
+  return side == Side::Client ? "client" : "server";
+}
+constexpr Side other_side(Side side) {
+  return side == Side::Client ? Side::Server : Side::Client;
+}
 
 }  // namespace veltane::net

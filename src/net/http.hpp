@@ -4,21 +4,27 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "errors.hpp"
 #include "net/json_record.hpp"
+#include "net/transfer.hpp"
 
 namespace veltane::net {
 
-// The whole body of a GET. A non-success status is an error naming the status and the URL.
-std::string get_bytes(const std::string& url);
+// The whole body of a GET, at most `limit`. A non-success status is an error naming the status and the URL.
+std::string get_bytes(const std::string& url, BodyLimit limit);
+
+// As get_bytes, but a 404 answer means "not published" and gives an empty optional.
+std::optional<std::string> get_bytes_if_present(const std::string& url, BodyLimit limit);
 
 // The body decoded to UTF-8 text using the Content-Type charset (UTF-8 by default; BOM honoured;
-// undecodable bytes become U+FFFD).
+// undecodable bytes become U+FFFD). Used for documents, so the body is held to json_document_limit.
 std::string get_text(const std::string& url);
 
-// The body as one strict JSON document (see json_record.hpp), any shape.
+// The body as one strict JSON document (see json_record.hpp), any shape, of at most
+// json_document_limit bytes.
 Json get_json_document(const std::string& url);
 
 // Wraps a decoding failure of `url`'s body in the HTTP client's diagnostic form.
@@ -36,7 +42,9 @@ T get_json(const std::string& url) {
 }
 
 // Streams the body into a temporary file beside `destination` and renames it over the destination
-// when complete; missing parent folders are created. A failure leaves any old file untouched.
-void download_file(const std::string& url, const std::filesystem::path& destination);
+// when complete; missing parent folders are created. A failure, a body over `limit` or one that does not
+// match `expected` leaves any old file untouched and no temporary file behind.
+void download_file(const std::string& url, const std::filesystem::path& destination, BodyLimit limit,
+                   std::optional<Checksum> expected = std::nullopt);
 
 }  // namespace veltane::net

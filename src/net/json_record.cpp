@@ -12,12 +12,19 @@ namespace {
 constexpr int max_depth = 512;
 constexpr const char* nesting_error = "invalid document: arrays and objects nested more than 512 levels deep";
 
-}  // namespace
+enum class DuplicateMembers { reject, accept };
 
-Json parse_json_strict(std::string_view text) {
+Json parse_bounded(std::string_view text, DuplicateMembers duplicates) {
   // One key set per open object; arrays push nothing because their elements have no keys.
   std::vector<std::set<std::string, std::less<>>> open_objects;
-  auto check_duplicates = [&open_objects](int depth, Json::parse_event_t event, Json& parsed) {
+  auto check_duplicates = [&open_objects, duplicates](int depth, Json::parse_event_t event, Json& parsed) {
+    if (duplicates == DuplicateMembers::accept) {
+      if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+          depth >= max_depth) {
+        throw DecodeError(nesting_error);
+      }
+      return true;
+    }
     switch (event) {
       case Json::parse_event_t::object_start:
         if (depth >= max_depth) throw DecodeError(nesting_error);
@@ -54,6 +61,16 @@ Json parse_json_strict(std::string_view text) {
     }
     throw DecodeError(std::string(description));
   }
+}
+
+}  // namespace
+
+Json parse_json_strict(std::string_view text) {
+  return parse_bounded(text, DuplicateMembers::reject);
+}
+
+Json parse_json_lenient(std::string_view text) {
+  return parse_bounded(text, DuplicateMembers::accept);
 }
 
 std::string json_type_name(const Json& value) {

@@ -28,6 +28,11 @@ class DecodeError : public std::runtime_error {
 // DecodeError naming what is wrong and, where known, line and column.
 Json parse_json_strict(std::string_view text);
 
+// For files that other programs write (the launcher's profiles): one JSON document under the same nesting
+// limit, but a member given twice is accepted (the last value wins, at the first one's place), as the
+// launcher itself reads it. Fails with a DecodeError.
+Json parse_json_lenient(std::string_view text);
+
 // The JSON type name used in "invalid type" messages ("a string", "a boolean", ...).
 std::string json_type_name(const Json& value);
 

@@ -31,9 +31,9 @@ void rename_intermediary(Json& library) {
   for (std::string_view prefix : replaced_intermediaries) {
     if (text.starts_with(prefix)) {
       *name = std::string(brisel_intermediary) + text.substr(prefix.size());
-      // The release address as the project names it, without a trailing "/": whoever downloads
-      // from it joins the address and the artifact's path with exactly one "/".
-      library["url"] = settings::maven_release_url();
+      // A library url is a folder: launchers append the artifact's path to it as it stands, so it
+      // ends with "/" (the server's own downloads join with exactly one "/" either way).
+      library["url"] = settings::maven_release_library_url();
       return;
     }
   }
@@ -99,7 +99,8 @@ std::string launch_json_url(const std::string& game_version, LoaderType type,
 }
 
 void prefetch_loader_versions(Generation generation) {
-  for (LoaderType type : all_loader_types) prefetch(loader_versions_url(generation, type));
+  for (LoaderType type : all_loader_types)
+    prefetch(loader_versions_url(generation, type), json_document_limit);
 }
 
 std::map<LoaderType, std::vector<LoaderVersion>> fetch_loader_versions(Generation generation) {

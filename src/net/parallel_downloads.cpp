@@ -6,6 +6,7 @@
 
 #include "net/http.hpp"
 #include "net/request_plan.hpp"
+#include "ui/interrupt.hpp"
 
 namespace veltane::net {
 
@@ -22,8 +23,10 @@ ParallelDownloads::~ParallelDownloads() {
   for (auto& [easy, download] : running_) driver_->cancel(easy);
 }
 
-void ParallelDownloads::start(std::string url, std::filesystem::path destination) {
-  auto download = std::make_unique<FileDownload>(std::move(url), std::move(destination));
+void ParallelDownloads::start(std::string url, std::filesystem::path destination, BodyLimit limit,
+                              std::optional<Checksum> expected) {
+  auto download =
+      std::make_unique<FileDownload>(std::move(url), std::move(destination), limit, std::move(expected));
   CURL* easy = download->handle();
   running_.emplace(easy, std::move(download));
   try {
@@ -53,10 +56,20 @@ void ParallelDownloads::finish(CURL* easy, CURLcode result) noexcept {
   finished_.push_back(std::move(finished));
 }
 
-std::string ParallelDownloads::fetch(const std::string& url) {
-  if (RequestPlan::current() != nullptr) return get_bytes(url);
+std::string ParallelDownloads::fetch(const std::string& url, BodyLimit limit) {
+  if (RequestPlan::current() != nullptr) return get_bytes(url, limit);
+  return *query(url, limit, false);
+}
+
+std::optional<std::string> ParallelDownloads::fetch_if_present(const std::string& url, BodyLimit limit) {
+  if (RequestPlan::current() != nullptr) return get_bytes_if_present(url, limit);
+  return query(url, limit, true);
+}
+
+std::optional<std::string> ParallelDownloads::query(const std::string& url, BodyLimit limit,
+                                                    bool absent_allowed) {
   std::string body;
-  Transfer query(url, [&body](std::string_view piece) { body.append(piece); });
+  Transfer query(url, limit, [&body](std::string_view piece) { body.append(piece); });
   std::optional<CURLcode> result;
   driver_->add(query.handle(), [&result](CURLcode code) noexcept { result = code; });
   try {
@@ -66,6 +79,8 @@ std::string ParallelDownloads::fetch(const std::string& url) {
     driver_->cancel(query.handle());
     throw;
   }
+  ui::interrupt::check();
+  if (absent_allowed && *result == CURLE_OK && query.status() == 404) return std::nullopt;
   query.complete(*result);
   return body;
 }

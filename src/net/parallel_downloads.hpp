@@ -25,15 +25,19 @@ class ParallelDownloads {
   ParallelDownloads(const ParallelDownloads&) = delete;
   ParallelDownloads& operator=(const ParallelDownloads&) = delete;
 
-  // Starts streaming `url` into a temporary file beside `destination` (renamed over it on success) and
-  // returns at once; the transfer advances whenever the driver is driven (fetch(), next()).
-  void start(std::string url, std::filesystem::path destination);
+  // Starts streaming `url` into a temporary file beside `destination` (renamed over it on success, after
+  // checking `expected` when given) and returns at once; the transfer advances whenever the driver is
+  // driven (fetch(), next()). A body over `limit` is cut off as a failure.
+  void start(std::string url, std::filesystem::path destination, BodyLimit limit,
+             std::optional<Checksum> expected = std::nullopt);
   // Adds a result that has already failed, for work that could not even start.
   void fail(std::exception_ptr error);
 
-  // GETs `url` into memory (through the run's plan, if any) while the started downloads keep going;
-  // downloads finishing in the meantime keep their place in the completion order.
-  std::string fetch(const std::string& url);
+  // GETs `url` (at most `limit`) into memory (through the run's plan, if any) while the started
+  // downloads keep going; downloads finishing in the meantime keep their place in the completion order.
+  std::string fetch(const std::string& url, BodyLimit limit);
+  // As fetch, but a 404 answer gives an empty optional.
+  std::optional<std::string> fetch_if_present(const std::string& url, BodyLimit limit);
 
   // Started downloads whose result has not been taken yet.
   std::size_t pending() const noexcept { return running_.size() + finished_.size(); }
@@ -47,6 +51,7 @@ class ParallelDownloads {
     std::exception_ptr error;
   };
 
+  std::optional<std::string> query(const std::string& url, BodyLimit limit, bool absent_allowed);
   void finish(CURL* easy, CURLcode result) noexcept;
 
   std::optional<TransferDriver> own_driver_;  // outside a plan; declared first so it goes last

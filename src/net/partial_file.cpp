@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "fs/leftovers.hpp"
+#include "ui/interrupt.hpp"
 
 namespace veltane::net {
 namespace {
@@ -45,24 +47,45 @@ PartialFile::PartialFile(std::filesystem::path destination) : destination_(std::
   }
   // Long names are shortened so the temporary name stays within the file system's name limit.
   std::string name = destination_.filename().string().substr(0, 200);
+  // The name's form is what a later run's clean-up looks for (fs/leftovers.hpp); the lock tells it that
+  // this file is still being written.
   std::string pattern = (folder / ("." + name + ".XXXXXX.part")).string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  fd_ = ::mkstemps(buffer.data(), 5);
-  if (fd_ < 0) throw InstallerError::from_errno(errno);
-  temporary_ = buffer.data();
+  const mode_t mode = 0666 & ~current_umask();
+  ui::interrupt::TemporaryFilesLock temporary_files;
+  for (;;) {
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    fd_ = ::mkstemps(buffer.data(), 5);
+    if (fd_ < 0) throw InstallerError::from_errno(errno);
+    temporary_ = buffer.data();
+    try {
+      temporary_files.add(temporary_);
+    } catch (...) {
+      ::close(fd_);
+      ::unlink(temporary_.c_str());
+      throw;
+    }
+    if (veltane::fs::lock_new_temporary_file(fd_, temporary_)) break;
+    // A later run's clean-up took the name between creation and lock: the file is gone, try another.
+    ::close(fd_);
+    temporary_files.remove(temporary_);
+  }
   // mkstemps creates 0600; a downloaded file gets the permissions an ordinary new file would.
-  if (::fchmod(fd_, 0666 & ~current_umask()) != 0) {
+  if (::fchmod(fd_, mode) != 0) {
     int error = errno;
     ::close(fd_);
     ::unlink(temporary_.c_str());
+    temporary_files.remove(temporary_);
     throw InstallerError::from_errno(error);
   }
 }
 
 PartialFile::~PartialFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlink(temporary_.c_str());
+  if (committed_) return;
+  ui::interrupt::TemporaryFilesLock temporary_files;
+  ::unlink(temporary_.c_str());
+  temporary_files.remove(temporary_);
 }
 
 void PartialFile::write(std::string_view bytes) {
@@ -80,7 +103,9 @@ void PartialFile::commit() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw InstallerError::from_errno(errno);
+  ui::interrupt::TemporaryFilesLock temporary_files;
   if (::rename(temporary_.c_str(), destination_.c_str()) != 0) throw InstallerError::from_errno(errno);
+  temporary_files.remove(temporary_);
   committed_ = true;
 }
 

@@ -1,13 +1,29 @@
 // RequestPlan: the memo of a run's answers over one TransferDriver.
 #include "net/request_plan.hpp"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <utility>
+
+#include "ui/interrupt.hpp"
 
 namespace veltane::net {
 namespace {
 
 thread_local RequestPlan* current_plan = nullptr;
+
+std::string memo_key(const std::string& url, BodyLimit limit) {
+  return fmt::format("{}\n{}\n{}\n{}", url, limit.bytes, limit.kind, limit.published);
+}
+
+void run_then(const RequestPlan::Then& then, const RequestPlan::Answer& answer) noexcept {
+  try {
+    then(answer);
+  } catch (...) {
+    // Only a head start is lost.
+  }
+}
 
 }  // namespace
 
@@ -23,24 +39,34 @@ RequestPlan* RequestPlan::current() noexcept {
   return current_plan;
 }
 
-RequestPlan::Entry& RequestPlan::start(const std::string& url) {
-  auto [slot, inserted] = memo_.try_emplace(url);
+RequestPlan::Entry& RequestPlan::start(const std::string& url, BodyLimit limit) {
+  auto [slot, inserted] = memo_.try_emplace(memo_key(url, limit));
   if (!inserted) return *slot->second;
   slot->second = std::make_unique<Entry>();
   Entry* entry = slot->second.get();
   try {
-    entry->transfer = std::make_unique<Transfer>(
-        url, [entry](std::string_view piece) { entry->answer.body.append(piece); });
+    entry->transfer = std::make_unique<Transfer>(url, limit, [entry](std::string_view piece) {
+      // Reserved once for the most the body can hold: it never grows by copying.
+      std::string& body = entry->answer.body;
+      if (body.capacity() < entry->transfer->size_bound()) body.reserve(entry->transfer->size_bound());
+      body.append(piece);
+    });
     driver_.add(entry->transfer->handle(), [entry](CURLcode result) noexcept {
+      entry->result = result;
       try {
+        entry->status = entry->transfer->status();
         entry->transfer->complete(result);
         entry->answer.content_type = entry->transfer->content_type();
       } catch (...) {
         entry->error = std::current_exception();
-        entry->answer = {};
+        entry->answer.body = std::string();
       }
       entry->transfer.reset();
       entry->done = true;
+      std::vector<Then> then = std::move(entry->then);
+      if (!entry->error) {
+        for (const Then& next : then) run_then(next, entry->answer);
+      }
     });
   } catch (...) {
     // A request that cannot even start (an invalid setting) fails like one that was sent: for whoever
@@ -52,19 +78,38 @@ RequestPlan::Entry& RequestPlan::start(const std::string& url) {
   return *entry;
 }
 
-void RequestPlan::prefetch(const std::string& url) {
-  start(url);
+void RequestPlan::prefetch(const std::string& url, BodyLimit limit, Then then) {
+  Entry& entry = start(url, limit);
+  if (!then) return;
+  if (!entry.done) {
+    entry.then.push_back(std::move(then));
+  } else if (!entry.error) {
+    run_then(then, entry.answer);
+  }
 }
 
-const RequestPlan::Answer& RequestPlan::get(const std::string& url) {
-  Entry& entry = start(url);
+RequestPlan::Entry& RequestPlan::wait(const std::string& url, BodyLimit limit) {
+  Entry& entry = start(url, limit);
   while (!entry.done) driver_.drive();
+  return entry;
+}
+
+const RequestPlan::Answer& RequestPlan::get(const std::string& url, BodyLimit limit) {
+  Entry& entry = wait(url, limit);
   if (entry.error) std::rethrow_exception(entry.error);
   return entry.answer;
 }
 
-void prefetch(const std::string& url) {
-  if (RequestPlan* plan = RequestPlan::current()) plan->prefetch(url);
+const RequestPlan::Answer* RequestPlan::get_if_present(const std::string& url, BodyLimit limit) {
+  Entry& entry = wait(url, limit);
+  ui::interrupt::check();
+  if (entry.result == CURLE_OK && entry.status == 404) return nullptr;
+  if (entry.error) std::rethrow_exception(entry.error);
+  return &entry.answer;
+}
+
+void prefetch(const std::string& url, BodyLimit limit, RequestPlan::Then then) {
+  if (RequestPlan* plan = RequestPlan::current()) plan->prefetch(url, limit, std::move(then));
 }
 
 CURLcode perform_in_run(CURL* easy) {

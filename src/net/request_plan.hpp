@@ -13,16 +13,20 @@
 //   sequential code alone, when it gets there. Only the fetches into memory (get_bytes, get_text,
 //   get_json...) take their answer from the memo: a download to a file makes its own request, so a URL
 //   that will be downloaded to a file is not one to prefetch.
+// - An answer is kept for the URL and the body limit it was asked with: a caller with another limit
+//   asks again, so every caller's limit holds as it would alone.
 // - The end of the plan cancels every request still running (a request made only to save time that is
 //   not needed after all, say after an earlier failure) and forgets every answer: nothing is kept
 //   between runs.
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "net/transfer.hpp"
 #include "net/transfer_driver.hpp"
@@ -35,6 +39,10 @@ class RequestPlan {
     std::string body;
     std::optional<std::string> content_type;
   };
+  // Runs once a prefetched request has succeeded, on the run's thread, to start what its answer names
+  // (prefetch again). Whatever it throws is dropped: the code that consumes the answer meets any
+  // problem in its own order.
+  using Then = std::function<void(const Answer& answer)>;
 
   // Becomes this thread's plan (the previous one, if any, comes back when this one ends).
   RequestPlan();
@@ -45,11 +53,14 @@ class RequestPlan {
   // This thread's plan, or nullptr.
   static RequestPlan* current() noexcept;
 
-  // Starts a GET of `url` unless the run has already asked for it; returns at once.
-  void prefetch(const std::string& url);
+  // Starts a GET of `url` unless the run has already asked for it; returns at once. `then` runs when
+  // the answer has arrived (at once when it already had), if it is a success.
+  void prefetch(const std::string& url, BodyLimit limit, Then then = {});
   // The answer for `url`: started now unless it already was, waited for while every other transfer of
   // the run advances too. Throws the request's error (the same one to every caller).
-  const Answer& get(const std::string& url);
+  const Answer& get(const std::string& url, BodyLimit limit);
+  // As get, but a 404 answer gives nullptr.
+  const Answer* get_if_present(const std::string& url, BodyLimit limit);
 
   // The driver every transfer of the run goes through.
   TransferDriver& driver() noexcept { return driver_; }
@@ -59,10 +70,14 @@ class RequestPlan {
     std::unique_ptr<Transfer> transfer;  // while running
     Answer answer;
     std::exception_ptr error;
+    CURLcode result = CURLE_OK;
+    long status = 0;
     bool done = false;
+    std::vector<Then> then;
   };
 
-  Entry& start(const std::string& url);
+  Entry& start(const std::string& url, BodyLimit limit);
+  Entry& wait(const std::string& url, BodyLimit limit);
 
   // Declared before the driver, so the driver (which cancels what still runs) goes first.
   std::unordered_map<std::string, std::unique_ptr<Entry>> memo_;
@@ -71,7 +86,7 @@ class RequestPlan {
 };
 
 // Starts a GET of `url` ahead of need when this thread has a plan; nothing otherwise.
-void prefetch(const std::string& url);
+void prefetch(const std::string& url, BodyLimit limit, RequestPlan::Then then = {});
 
 // Runs one easy handle to its end: on the plan's driver when this thread has a plan (the run's other
 // transfers advance meanwhile), else alone (perform_alone).

@@ -130,7 +130,8 @@ std::string decode_error_text(const std::string& url, std::string_view cause) {
   return fmt::format("error decoding response body for url ({}): {}", redact_credentials(url), cause);
 }
 
-Transfer::Transfer(std::string url, BodySink sink) : url_(std::move(url)), sink_(std::move(sink)) {
+Transfer::Transfer(std::string url, BodyLimit limit, BodySink sink)
+    : url_(std::move(url)), limit_(limit), sink_(std::move(sink)) {
   Client::instance().configure(easy_, url_);
   easy_.set(CURLOPT_ERRORBUFFER, error_text_.data());
   easy_.set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
@@ -151,11 +152,40 @@ size_t Transfer::receive(std::string_view piece) {
   if (received_ == 0 && !rejected_status_) {
     long code = easy_.info_long(CURLINFO_RESPONSE_CODE);
     rejected_status_ = code < 200 || code >= 300;
+    // A body announced too large is refused before anything of it is stored.
+    if (!rejected_status_) {
+      const curl_off_t announced = easy_.info_off(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
+      if (announced > 0) check_limit(static_cast<std::uint64_t>(announced));
+    }
   }
   received_ += piece.size();
   if (rejected_status_) return received_ > discarded_body_limit ? CURL_WRITEFUNC_ERROR : piece.size();
+  check_limit(received_);
   sink_(piece);
   return piece.size();
+}
+
+void Transfer::check_limit(std::uint64_t size) const {
+  if (size <= limit_.bytes) return;
+  const std::string shown_url = redact_credentials(url_);
+  if (limit_.published) {
+    throw InstallerError(
+        fmt::format("The {} at {} is larger than its published size of {} bytes; the download "
+                    "was stopped.",
+                    limit_.kind, shown_url, limit_.bytes));
+  }
+  throw InstallerError(
+      fmt::format("The {} at {} is larger than {} bytes, the most the installer accepts for "
+                  "one; the download was stopped.",
+                  limit_.kind, shown_url, limit_.bytes));
+}
+
+std::uint64_t Transfer::size_bound() const {
+  const curl_off_t announced = easy_.info_off(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
+  if (announced >= 0 && static_cast<std::uint64_t>(announced) <= limit_.bytes) {
+    return static_cast<std::uint64_t>(announced);
+  }
+  return limit_.bytes;
 }
 
 long Transfer::status() const {
@@ -182,6 +212,17 @@ void Transfer::complete(CURLcode result) {
   }
   const long code = status();
   const bool status_failed = code != 0 && (code < 200 || code >= 300);
+  if (result == CURLE_UNSUPPORTED_PROTOCOL && easy_.info_long(CURLINFO_REDIRECT_COUNT) > 0) {
+    // libcurl follows redirects to https only (see Client::configure); it has already moved its
+    // effective address to the target it refused.
+    const std::string target = easy_.info_text(CURLINFO_EFFECTIVE_URL).value_or("");
+    std::string message = fmt::format(
+        "error following redirect for url ({}): the server redirected to ({}), "
+        "which is not an https address; only https redirects are followed",
+        shown_url, redact_credentials(target));
+    log.debug("GET {} -> {}", shown_url, message);
+    throw InstallerError(message);
+  }
   if (result != CURLE_OK && !(status_failed && result == CURLE_WRITE_ERROR)) {
     std::string cause = curl_easy_strerror(result);
     if (error_text_[0] != '\0') cause += fmt::format(": {}", error_text_.data());
@@ -201,11 +242,17 @@ void Transfer::complete(CURLcode result) {
   log.debug("GET {} -> {}, {} bytes", shown_url, code, received_);
 }
 
-FileDownload::FileDownload(std::string url, std::filesystem::path destination)
-    : destination_(std::move(destination)), transfer_(std::move(url), [this](std::string_view piece) {
+FileDownload::FileDownload(std::string url, std::filesystem::path destination, BodyLimit limit,
+                           std::optional<Checksum> expected)
+    : destination_(std::move(destination)),
+      expected_(std::move(expected)),
+      transfer_(std::move(url), limit, [this](std::string_view piece) {
         if (!file_) file_.emplace(destination_);
+        if (hasher_) hasher_->update(piece);
         file_->write(piece);
-      }) {}
+      }) {
+  if (expected_) hasher_.emplace(expected_->algorithm);
+}
 
 void FileDownload::perform() {
   complete(perform_in_run(transfer_.handle()));
@@ -214,7 +261,17 @@ void FileDownload::perform() {
 void FileDownload::complete(CURLcode result) {
   transfer_.complete(result);
   if (!file_) file_.emplace(destination_);  // an empty body still makes an (empty) file
+  if (expected_) check_checksum(transfer_.url(), *expected_, hasher_->hex());
   file_->commit();
+}
+
+void check_checksum(const std::string& url, const Checksum& expected, const std::string& received) {
+  if (received == expected.hex) return;
+  throw InstallerError(
+      fmt::format("The file downloaded from {} does not match the checksum its repository "
+                  "publishes: expected {} {}, received {} {}",
+                  redact_credentials(url), hash_name(expected.algorithm), expected.hex,
+                  hash_name(expected.algorithm), received));
 }
 
 }  // namespace veltane::net

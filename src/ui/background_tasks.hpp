@@ -2,11 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 namespace veltane::ui {
 
-void spawn_background_task(std::function<void()> task);
-// Blocks until every background task has ended.
-void join_background_tasks();
+// A task may return the exit status the process should end with (a started server's), or nothing.
+void spawn_background_task(std::function<std::optional<int>()> task);
+// Blocks until every background task has ended; returns the exit status the last of them named, if any.
+std::optional<int> join_background_tasks();
 
 }  // namespace veltane::ui

@@ -17,6 +17,7 @@
 
 #include "errors.hpp"
 #include "settings.hpp"
+#include "text/printable.hpp"
 #include "ui/background_tasks.hpp"
 #include "ui/command_tree.hpp"
 #include "ui/install.hpp"
@@ -34,6 +35,7 @@ constexpr auto redraw_tick = std::chrono::milliseconds(100);
 // How long an interrupted installation may take to unwind (cancel transfers, remove temporary files)
 // before the front end gives up waiting for it.
 constexpr auto unwind_limit = std::chrono::seconds(5);
+constexpr int failure_status = 1;
 constexpr int abnormal_end_status = 101;
 
 constexpr const char* installation_interrupted = "Installation interrupted.";
@@ -48,11 +50,10 @@ struct InstallationOutcome {
   std::exception_ptr fault;
 };
 
-// The installation thread did not unwind in time: leave without it (its temporary files may remain).
+// The installation thread did not unwind in time: leave without it, removing its temporary files.
 [[noreturn]] void abandon_installation() {
   std::fflush(stdout);
-  interrupt::report();
-  std::_Exit(interrupt::exit_status());
+  interrupt::end_now();
 }
 
 // Closes the sending side when the installation ends by any path, so the front end stops waiting.
@@ -166,7 +167,13 @@ int run(std::vector<std::string> arguments) {
   } catch (const InstallerError& error) {
     // A listing whose transfer was cut short by the signal is interrupted, not failed.
     if (interrupt::requested()) return report_interruption();
-    std::fputs(fmt::format("Error while running Veltane Installer CLI: {}\n", error.what()).c_str(), stdout);
+    // The text may carry names and documents from a service: nothing in it may drive the terminal.
+    std::fputs(
+        fmt::format("Error while running Veltane Installer CLI: {}\n", text::printable(error.what())).c_str(),
+        stdout);
+    std::fflush(stdout);
+    // Scripts, service managers and container builds must see the failure.
+    return failure_status;
   }
   std::fflush(stdout);
   return 0;
@@ -184,15 +191,17 @@ int main_entry(int argc, char** argv) {
     status = report_interruption();
   } catch (const std::exception& fault) {
     std::fflush(stdout);
-    std::fputs(fmt::format("veltane-installer: internal error: {}\n", fault.what()).c_str(), stderr);
+    std::fputs(fmt::format("veltane-installer: internal error: {}\n", text::printable(fault.what())).c_str(),
+               stderr);
     status = abnormal_end_status;
   } catch (...) {
     std::fflush(stdout);
     std::fputs("veltane-installer: internal error\n", stderr);
     status = abnormal_end_status;
   }
-  // A started server keeps the installer alive until it ends.
-  join_background_tasks();
+  // A started server keeps the installer alive until it ends, and its status becomes the installer's:
+  // the installer's own work was done when it started the server.
+  if (const auto server_status = join_background_tasks()) status = *server_status;
   return status;
 }
 

@@ -26,9 +26,21 @@ std::atomic<pid_t> forward_target{0};
 std::atomic<const char*> interrupted_text{"Interrupted."};
 std::atomic<bool> stderr_is_terminal{false};
 std::atomic<int> wake_pipe_write{-1};
+std::atomic<bool> reported{false};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free &&
               std::atomic<const char*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+// Never destroyed: a second signal may end the process while statics are destroyed at exit.
+struct TemporaryFiles {
+  std::mutex mutex;
+  std::vector<std::string> paths;
+};
+
+TemporaryFiles& temporary_files() {
+  static TemporaryFiles* const instance = new TemporaryFiles();
+  return *instance;
+}
 
 // Never destroyed: the wake-up thread may still use it while statics are destroyed at exit.
 struct Registry {
@@ -58,11 +70,8 @@ void on_signal(int number, siginfo_t* info, void*) {
   } else {
     int none = 0;
     first_signal.compare_exchange_strong(none, number);
-    if (signals_seen.fetch_add(1) > 0) {
-      // The user insists: no more waiting for the installation to unwind.
-      report();
-      ::_exit(exit_status());
-    }
+    signals_seen.fetch_add(1);
+    // A second signal is carried out by the wake-up thread too (end_now), which may take locks.
     if (const int fd = wake_pipe_write.load(); fd >= 0) {
       const char byte = 1;
       const ssize_t ignored = ::write(fd, &byte, 1);  // a full pipe already holds a wake-up
@@ -78,6 +87,8 @@ void run_wake_ups(int read_fd) noexcept {
     const ssize_t got = ::read(read_fd, &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;
+    // The user insists: no more waiting for the installation to unwind.
+    if (signals_seen.load() > 1) end_now();
     std::lock_guard lock(registry().mutex);
     for (const auto* wake : registry().wakes) {
       try {
@@ -143,11 +154,32 @@ void set_interrupted_text(const char* text) noexcept {
 }
 
 void report() noexcept {
+  // The front end and a second signal may both get here; the user sees one line.
+  if (reported.exchange(true)) return;
   // Carriage return and erase-line remove the bar (and the terminal's "^C" echo); show the cursor.
   if (stderr_is_terminal.load()) write_stderr("\r\x1b[2K\x1b[?25h");
   const char* text = interrupted_text.load();
   write_stderr(std::string_view(text, std::strlen(text)));
   write_stderr("\n");
+}
+
+void end_now() noexcept {
+  // Held until the process is gone: no other thread creates or renames a temporary file meanwhile.
+  temporary_files().mutex.lock();
+  for (const std::string& path : temporary_files().paths) ::unlink(path.c_str());
+  report();
+  ::_exit(exit_status());
+}
+
+TemporaryFilesLock::TemporaryFilesLock() : lock_(temporary_files().mutex) {}
+
+void TemporaryFilesLock::add(const std::string& path) {
+  temporary_files().paths.push_back(path);
+}
+
+void TemporaryFilesLock::remove(const std::string& path) {
+  auto& paths = temporary_files().paths;
+  paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
 }
 
 WakeUp::WakeUp(std::function<void()> wake) : wake_(std::move(wake)) {

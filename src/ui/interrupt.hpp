@@ -11,12 +11,18 @@
 // - A started child process that should outlive the installer's own work (the server of "server run")
 //   is guarded by a ForwardToChild: while it lives, SIGINT and SIGTERM go to the child and do not
 //   interrupt the installer, which keeps waiting for the child.
-// - A second signal ends the process at once with the same status, after restoring the terminal.
+// - A second signal ends the process at once with the same status, after removing every temporary file
+//   still registered (TemporaryFilesLock) and restoring the terminal: the user who insists gets neither a
+//   wait for the unwinding nor half-written files. The end is carried out by the wake-up thread, not in
+//   the handler, because it must take the lock that orders it against the creation and renaming of
+//   temporary files on other threads (a lock a signal handler must not take).
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
+#include <mutex>
+#include <string>
 
 namespace veltane::ui::interrupt {
 
@@ -49,6 +55,29 @@ void set_interrupted_text(const char* text) noexcept;
 // On standard error: clears the current terminal line (the progress bar) and shows the cursor when it
 // is a terminal, then prints the interrupted line. Async-signal-safe.
 void report() noexcept;
+
+// Ends the process now with exit_status(): removes every registered temporary file, reports, exits. For
+// an installation that does not unwind in time, and for the second signal.
+[[noreturn]] void end_now() noexcept;
+
+// Hold one while creating, renaming away or removing a temporary file, and register or unregister it
+// under the same lock. end_now() takes that lock too, so it neither misses a file being created nor
+// removes one that has just been renamed into place (its name could belong to a new file by then).
+// Only short file-system calls may run under it.
+class TemporaryFilesLock {
+ public:
+  TemporaryFilesLock();
+  TemporaryFilesLock(const TemporaryFilesLock&) = delete;
+  TemporaryFilesLock& operator=(const TemporaryFilesLock&) = delete;
+
+  // The temporary file at `path` now exists.
+  void add(const std::string& path);
+  // The temporary file at `path` is gone: removed, or renamed over its target.
+  void remove(const std::string& path);
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
 
 // Calls `wake` once an interruption is requested (from the wake-up thread; at once when it already was),
 // to end a wait that does not look at the flag by itself. `wake` must be quick, thread-safe, must not

@@ -1,5 +1,6 @@
 // The listing commands. Each prints only after all of its data has arrived, so a failed fetch leaves
-// no partial listing behind the error line.
+// no partial listing behind the error line. Versions from the services are printed through
+// text::printable, so none can send control sequences to the terminal.
 #include "ui/listings.hpp"
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 
 #include "net/meta.hpp"
 #include "net/request_plan.hpp"
+#include "text/printable.hpp"
 #include "ui/selection.hpp"
 
 namespace veltane::ui {
@@ -27,7 +29,7 @@ InstallationResult list_game_versions(const GameVersionsCommand& command) {
   auto information = get_minecraft_information(command.gen);
   std::string line;
   for (const auto& version : information.versions) {
-    if (is_listed(version, command)) line += version.id + " ";
+    if (is_listed(version, command)) line += text::printable(version.id) + " ";
   }
   fmt::print("Available Minecraft versions:\n\n{}\n", line);
   std::fflush(stdout);
@@ -41,9 +43,9 @@ InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
   const auto& versions = all_versions.at(type);
   std::string line;
   for (const auto& version : versions) {
-    if (command.show_betas || version.is_stable()) line += version.version + " ";
+    if (command.show_betas || version.is_stable()) line += text::printable(version.version) + " ";
   }
-  std::string latest = versions.empty() ? "<not available>" : versions.front().version;
+  std::string latest = versions.empty() ? "<not available>" : text::printable(versions.front().version);
   auto name = net::display_name(type);
   fmt::print("Latest {} Loader version: {}\nAvailable {} Loader versions:\n{}\n", name, latest, name, line);
   std::fflush(stdout);

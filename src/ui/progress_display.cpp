@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "text/printable.hpp"
+
 namespace veltane::ui {
 namespace {
 
@@ -74,7 +76,8 @@ ProgressDisplay ProgressDisplay::for_stderr() {
 void ProgressDisplay::println(std::string_view text) {
   if (visibility_ == Visibility::Hidden) return;
   std::string bytes(erase_line);
-  bytes += text;
+  // Progress lines quote versions and names from the services.
+  bytes += text::printable(text);
   bytes += '\n';
   write(bytes);
   drawn_ = false;

@@ -44,8 +44,8 @@ MinecraftInformation build_minecraft_information(
 
 MinecraftInformation get_minecraft_information(net::Generation generation) {
   // Both documents on their way together; read in this order all the same.
-  net::prefetch(net::manifest::version_manifest_url(generation));
-  net::prefetch(net::meta::intermediary_versions_url(generation));
+  net::prefetch(net::manifest::version_manifest_url(generation), net::json_document_limit);
+  net::prefetch(net::meta::intermediary_versions_url(generation), net::json_document_limit);
   auto manifest = net::manifest::fetch_version_manifest(generation);
   auto intermediaries = net::meta::fetch_intermediary_versions(generation);
   return build_minecraft_information(std::move(manifest.versions), intermediaries, generation);

@@ -174,9 +174,9 @@ ACCEPTED = [
 
 
 @pytest.mark.parametrize("args", ACCEPTED, ids=" ".join)
-def test_accepted_command_line_ends_in_one_error_line_with_status_0(args, home, workdir):
+def test_accepted_command_line_ends_in_one_error_line_with_status_1(args, home, workdir):
     result = run(args, home, workdir)
-    assert result.returncode == 0, result.stderr
+    assert result.returncode == 1, result.stderr
     lines = result.stdout.splitlines()
     assert len(lines) == 1 and lines[0].startswith(ERROR_PREFIX), result.stdout
     # Standard error is not a terminal here: no progress bar, no progress lines, no log records.
@@ -277,8 +277,54 @@ def test_progress_bar_is_drawn_on_a_terminal_and_cleared_before_the_report(home,
     stdout, _ = process.communicate(timeout=60)
     os.close(controller)
 
-    assert process.returncode == 0
+    assert process.returncode == 1
     assert stdout.decode().startswith(ERROR_PREFIX)
     # The bar at 0 %, as wide as the 40-column terminal, then erased.
     assert b"\r\x1b[2K[\x1b[36m" + b"-" * 33 + b"\x1b[0m] [0%]" in drawn
     assert drawn.endswith(b"\r\x1b[2K")
+
+
+# --- exit status: what scripts, service managers and container builds read back -----------------------
+
+# (command line, fault on the emulator or None, status, what standard output holds). "{dir}" is a fresh
+# folder; the launcher folder of the client gets a profiles file.
+EXIT_STATUSES = [
+    (["intermediary-generations"], None, 0, "listing"),
+    (["intermediary-generations"], "/v3/versions/intermediary_generations", 1, "error"),
+    (["game-versions"], "/mc-versions/version_manifest.json", 1, "error"),
+    (["client", "-m", "1.8.9", "-d", "{dir}"], None, 0, "completion"),
+    (["client", "-m", "1.8.9", "-d", "{dir}"], "/v3/versions/fabric-loader/1.8.9/*/profile/json", 1, "error"),
+    (["client", "-m", "1.8.9", "-d", "{dir}/missing"], None, 1, "error"),
+    (["server", "-m", "1.8.9", "-d", "{dir}"], None, 0, "completion"),
+    (["server", "-m", "1.8.9", "-d", "{dir}"], "/v3/versions/fabric-loader/1.8.9/*/server/json", 1, "error"),
+    (["mmc", "-m", "1.8.9", "-d", "{dir}"], "/v3/versions/libraries/1.8.9", 1, "error"),
+    (["client", "-m", "1.8.9", "--bogus"], None, 2, "nothing"),
+    ([], None, 2, "nothing"),
+    (["--help"], None, 0, "help"),
+    (["--version"], None, 0, "version"),
+]
+
+
+@pytest.mark.parametrize("args, fault, status, output", EXIT_STATUSES,
+                         ids=[f"{' '.join(a) or 'bare'}-{'fault' if f else 'ok'}" for a, f, _, _ in EXIT_STATUSES])
+def test_exit_status(run_installer, emulator, tmp_path, args, fault, status, output):
+    target = tmp_path / "target"
+    target.mkdir()
+    (target / "launcher_profiles.json").write_text('{"profiles": {}}')
+    if fault:
+        emulator.add_fault(fault, status=500, body="unavailable")
+    result = run_installer(*[a.replace("{dir}", str(target)) for a in args])
+    assert result.returncode == status, result
+    lines = result.stdout.splitlines()
+    if output == "error":
+        assert len(lines) == 1 and lines[0].startswith(ERROR_PREFIX), result
+    elif output == "completion":
+        assert lines[0] == "Installation complete!", result
+    elif output == "listing":
+        assert lines[0].startswith("Latest Generation: "), result
+    elif output == "help":
+        assert lines[0] == "Veltane Installer", result
+    elif output == "version":
+        assert lines == ["veltane-installer 0.4.0"], result
+    else:
+        assert lines == [] and "Usage: veltane-installer" in result.stderr, result

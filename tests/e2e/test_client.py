@@ -66,7 +66,7 @@ def expected_loader(emulator, metadata_game: str, loader: str, loader_version: s
         for prefix in ("net.fabricmc:intermediary", "org.quiltmc:hashed"):
             if library["name"].startswith(prefix):
                 library["name"] = "net.veltanemc:brisel-intermediary" + library["name"][len(prefix):]
-                library["url"] = release
+                library["url"] = release + "/"
                 break
     document["libraries"] += [{"name": lib["name"], "url": lib["url"]}
                               for lib in fetch_json(emulator, f"/v3/versions{seg}/libraries/{metadata_game}")]
@@ -83,9 +83,10 @@ def minecraft(home):
     return folder
 
 
-def install(run_installer, minecraft, *args):
+def install(run_installer, minecraft, *args, status=0):
+    """Runs a client installation; `status` 1 for one that must end with the error line."""
     result = run_installer("client", "--dir", minecraft, *args)
-    assert result.returncode == 0, result
+    assert result.returncode == status, result
     return result
 
 
@@ -158,6 +159,53 @@ def test_agent_argument_is_added_where_the_document_lacks_it(run_installer, emul
         assert text.endswith(compact({"arguments": {"jvm": [agent]}})[1:])
 
 
+# The game folder as given with -d, from the working directory `cwd` (both relative to the test's folder),
+# and the game folder the agent argument names: absolute, "." parts left out, links not resolved, since
+# the launcher starts the game with the game folder as its working directory.
+AGENT_FOLDERS = [
+    ("absolute", "home", "{root}/home/.minecraft", "{root}/home/.minecraft"),
+    ("relative", "home", ".minecraft", "{root}/home/.minecraft"),
+    ("dot-relative", "home", "./.minecraft/.", "{root}/home/.minecraft"),
+    ("parent-relative", "work", "../home/.minecraft", "{root}/work/../home/.minecraft"),
+    ("through-a-link", ".", "link", "{root}/link"),
+]
+
+
+@pytest.mark.parametrize("given_cwd, given_dir, named", [c[1:] for c in AGENT_FOLDERS],
+                         ids=[c[0] for c in AGENT_FOLDERS])
+def test_agent_path_is_absolute_whatever_the_directory_given(run_installer, minecraft, home, given_cwd,
+                                                               given_dir, named):
+    root = home.parent
+    (root / "work").mkdir()
+    (root / "link").symlink_to(minecraft)
+    given = given_dir.replace("{root}", str(root))
+    result = run_installer("client", "-m", "1.8.9", "-d", given, cwd=root / given_cwd)
+    assert result.returncode == 0, result
+    profile_id = f"fabric-loader-{FABRIC_LATEST}-1.8.9"
+    document = json.loads((minecraft / "versions" / profile_id / f"{profile_id}.json").read_text())
+    agent = document["arguments"]["jvm"][0]
+    assert agent == f"-javaagent:{named.replace('{root}', str(root))}/versions/{profile_id}/wendle.jar"
+    # From the game folder, where the launcher starts the game, the path names the jar written.
+    jar = agent[len("-javaagent:"):]
+    assert os.path.isabs(jar)
+    assert os.path.samefile(jar, minecraft / "versions" / profile_id / "wendle.jar")
+    # The files went where -d said, and nowhere else.
+    assert sorted(p.name for p in root.iterdir()) == ["home", "link", "work"]
+
+
+def test_library_url_ends_with_slash_and_joins_by_concatenation(run_installer, emulator, minecraft):
+    install(run_installer, minecraft, "-m", "1.8.9")
+    profile_id = f"fabric-loader-{FABRIC_LATEST}-1.8.9"
+    text = (minecraft / "versions" / profile_id / f"{profile_id}.json").read_text()
+    release = emulator.env()["VELTANE_MAVEN_URL"] + "/releases"
+    library = '{"name":"net.veltanemc:brisel-intermediary:1.8.9","url":"' + release + '/"}'
+    assert library in text
+    # A launcher that appends the artifact's path to the url as it stands reaches the jar.
+    path = "net/veltanemc/brisel-intermediary/1.8.9/brisel-intermediary-1.8.9.jar"
+    with urllib.request.urlopen(release + "/" + path, context=emulator.ssl_context()) as answer:
+        assert answer.status == 200
+
+
 @pytest.mark.parametrize("game, metadata_game", [("1.8.9", "1.8.9"), ("1.2.5", "1.2.5-client")])
 def test_without_wendle_the_loader_document_is_written_as_fetched(run_installer, emulator, minecraft, game,
                                                                    metadata_game):
@@ -193,14 +241,14 @@ def test_generate_profile_false_leaves_the_profiles_file_alone(run_installer, mi
 
 def test_missing_profiles_file_fails_after_the_entries_are_written(run_installer, minecraft):
     (minecraft / "launcher_profiles.json").unlink()
-    result = install(run_installer, minecraft, "-m", "1.8.9")
+    result = install(run_installer, minecraft, "-m", "1.8.9", status=1)
     assert result.stdout == "Error while running Veltane Installer CLI: Could not find a launcher_profiles json!\n"
     assert (minecraft / "versions" / "1.8.9-gen2" / "1.8.9-gen2.json").is_file()
     assert sorted(p.name for p in minecraft.iterdir()) == ["versions"]
 
 
 def test_server_only_version_is_refused_before_anything_is_written(run_installer, minecraft):
-    result = install(run_installer, minecraft, "-m", "1.0")
+    result = install(run_installer, minecraft, "-m", "1.0", status=1)
     assert result.stdout == ("Error while running Veltane Installer CLI: "
                              "Cannot install 1.0 for the client! This version is server-only!\n")
     assert sorted(p.name for p in minecraft.iterdir()) == ["launcher_profiles.json"]
@@ -212,7 +260,7 @@ ERASE = "\r\x1b[2K"
 COLOUR = re.compile(r"\x1b\[\d+m")
 
 
-def run_in_terminal(emulator, home, cwd, *args, columns=120) -> str:
+def run_in_terminal(emulator, home, cwd, *args, columns=120, status=0) -> str:
     """Runs the installer with standard output and error on one pseudo-terminal; returns what it showed."""
     env = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
     env.update(emulator.env(), HOME=str(home), TERM="xterm")
@@ -236,7 +284,7 @@ def run_in_terminal(emulator, home, cwd, *args, columns=120) -> str:
             break
         shown += chunk
     os.close(controller)
-    assert process.wait(timeout=120) == 0
+    assert process.wait(timeout=120) == status
     return shown.decode()
 
 
@@ -264,7 +312,8 @@ def test_terminal_shows_progress_in_order_then_clears_the_bar(emulator, home, mi
 
 def test_missing_directory_fails_before_any_progress(emulator, home, tmp_path):
     missing = home / "no-such-folder"
-    shown = COLOUR.sub("", run_in_terminal(emulator, home, tmp_path, "client", "-m", "1.8.9", "--dir", missing))
+    shown = COLOUR.sub("", run_in_terminal(emulator, home, tmp_path, "client", "-m", "1.8.9", "--dir", missing,
+                                           status=1))
     error = (f"Error while running Veltane Installer CLI: The directory {missing} does not exist. Make sure you "
              "selected the correct folder and that you have started the game at least once before.\n")
     assert shown.endswith(error)
@@ -283,8 +332,8 @@ def test_a_loader_id_that_is_not_a_plain_folder_name_deletes_nothing(run_install
     (minecraft / "versions" / "1.8.9-gen2" / "keep.txt").write_text("old")
     before = sorted(str(p.relative_to(minecraft)) for p in minecraft.rglob("*"))
 
-    result = install(run_installer, minecraft, "-m", "1.8.9")
+    result = install(run_installer, minecraft, "-m", "1.8.9", status=1)
 
     assert result.stdout.startswith("Error while running Veltane Installer CLI: The loader profile id ")
-    assert "not a plain folder name" in result.stdout
+    assert "cannot be used as a file name" in result.stdout
     assert sorted(str(p.relative_to(minecraft)) for p in minecraft.rglob("*")) == before

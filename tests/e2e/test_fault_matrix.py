@@ -3,7 +3,7 @@ produce; then a read-only target, a full disk, and path names with spaces and no
 
 A mode's requests come from one successful run (the emulator's request log), grouped into kinds. A cell
 injects one fault into the first request of one kind and checks what must hold after any failed run:
-one error line and nothing else on standard output, exit status 0, no temporary file anywhere below the
+one error line and nothing else on standard output, exit status 1, no temporary file anywhere below the
 run's folders, and the user's files byte for byte as they were, unless the mode replaces them before the
 point of failure.
 
@@ -52,14 +52,18 @@ KINDS = [
     ("server jar", r"/mc-versions/objects/[0-9a-f]+/server\.jar"),
     ("Maven version query", r"/api/maven/latest/version/.+"),
     ("Wendle file", r"/api/maven/latest/file/.+"),
+    ("Wendle checksum", r"/releases/net/veltanemc/wendle/[^/]+/wendle-[^/]+\.jar\.sha(1|256)"),
     ("loader jar", r".*/(fabric-loader|quilt-loader)/[^/]+/[^/]+\.jar"),
     ("library jar", r".*\.jar"),
 ]
-BINARY_KINDS = {"server jar", "Wendle file", "loader jar", "library jar"}
+BINARY_KINDS = {"server jar", "Wendle file", "loader jar", "library jar", "Wendle checksum"}
 # Files for which no checksum is published and whose content the installer does not read: a complete
-# answer with a short body is indistinguishable from the real file. (The server jar has a checksum; the
-# loader jar's manifest is read.)
-UNCHECKED_KINDS = {"Wendle file", "library jar"}
+# answer with a short body is indistinguishable from the real file. (The server jar and the Wendle jar
+# have checksums; the loader jar's manifest is read.)
+UNCHECKED_KINDS = {"library jar"}
+# A missing checksum file is no fault: the SHA-1 file is asked for next, and without one the jar is
+# taken unchecked.
+OPTIONAL_KINDS = {"Wendle checksum"}
 # The install driver resolves the game and loader version before any mode's own code runs.
 SELECTION_KINDS = ("manifest", "intermediary list", "loader list")
 
@@ -210,11 +214,12 @@ def served(emulator, path: str) -> bytes:
 
 
 CLIENT_KINDS = ("manifest", "intermediary list", "loader list", "generations", "vanilla launch JSON",
-                "profile JSON", "profile libraries", "Wendle file")
+                "profile JSON", "profile libraries", "Maven version query", "Wendle checksum", "Wendle file")
 MMC_KINDS = ("manifest", "intermediary list", "loader list", "vanilla launch JSON", "generations",
              "profile JSON", "Maven version query", "profile libraries")
 SERVER_KINDS = ("manifest", "intermediary list", "loader list", "generations", "server JSON", "profile libraries",
-                "library jar", "loader jar", "Maven version query", "Wendle file", "version details", "server jar")
+                "library jar", "loader jar", "Maven version query", "Wendle checksum", "Wendle file",
+                "version details", "server jar")
 # The launch archive is written once every library is on disk, before the game's server jar is fetched.
 SERVER_REPLACED = {"fabric-server-launch.jar": {"version details", "server jar", "write"}}
 
@@ -298,7 +303,7 @@ def leftovers(before: dict, after: dict) -> list:
 
 
 def check_failed(mode: Mode, result: Result, root: Path, before: dict, point: str) -> None:
-    assert result.returncode == 0, result
+    assert result.returncode == 1, result
     assert COMPLETION not in result.stdout, result
     lines = result.stdout.splitlines()
     assert len(lines) == 1 and lines[0].startswith(ERROR_PREFIX), result
@@ -375,6 +380,8 @@ def cells():
                     reason = "a binary file has no JSON members"
                 if fault == "malformed" and kind in UNCHECKED_KINDS:
                     reason = "no checksum is published for this file and its content is not read"
+                if fault == "404" and kind in OPTIONAL_KINDS:
+                    reason = "a checksum file that is not published is no error"
                 marks = [pytest.mark.skip(reason=reason)] if reason else []
                 yield pytest.param(mode, kind, fault, id=f"{mode.name}-{kind}-{fault}".replace(" ", "_"),
                                    marks=marks)

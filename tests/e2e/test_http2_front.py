@@ -49,6 +49,8 @@ def assert_one_http2_connection_per_host(emu, front):
         time.sleep(0.05)
     proxied = front.requests()
     assert Counter(r["path"] for r in proxied) == Counter(r["path"] for r in served)
+    # Nothing asked twice in one run.
+    assert [p for p, n in Counter(r["path"] for r in served).items() if n > 1] == []
     assert {r["protocol"] for r in proxied} == {"HTTP/2.0"}, proxied
     assert {r["protocol"] for r in served} == {"HTTP/2.0"}, served
 

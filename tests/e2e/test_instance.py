@@ -52,7 +52,7 @@ def expected_intermediary_patch(emulator, version: str) -> bytes:
         '    "libraries": [\n'
         "        {\n"
         f'            "name": "net.veltanemc:brisel-intermediary:{version}",\n'
-        f'            "url": "{releases(emulator)}"\n'
+        f'            "url": "{releases(emulator)}/"\n'
         "        }\n"
         "    ],\n"
         '    "name": "Intermediary Mappings",\n'
@@ -113,7 +113,7 @@ def expected_game_patch(emulator, version: str, lwjgl: str, loader_doc: dict) ->
     game = doc.get("arguments", {}).get("game", [])
     if game:
         arguments = "".join(a + " " for a in game if isinstance(a, str)).strip()
-        traits.append("FirstThreadOnMacOs")
+        traits.append("FirstThreadOnMacOS")
     patch = {
         "assetIndex": doc.get("assetIndex"),
         "compatibleJavaMajors": [25, 21, 17, 8],
@@ -333,7 +333,30 @@ def test_lwjgl3_uid_everywhere_and_its_patch_outside_the_libraries_repository(ru
     assert pack["components"][1]["cachedRequires"] == [{"suggests": "3.1.6", "uid": "org.lwjgl3"}]
     game = json.loads(files["patches/net.minecraft.json"])
     assert game["requires"] == [{"suggests": "3.1.6", "uid": "org.lwjgl3"}]
-    assert game["+traits"] == ["FirstThreadOnMacOs"]
+    assert game["+traits"] == ["FirstThreadOnMacOS"]
+
+
+# Bytes that instance launchers read back: a library url is the release repository ending with "/" (they
+# append the artifact's path as it stands), and the macOS trait has the spelling they match
+# case-sensitively. (game version, file, text, whether the file holds it)
+WRITTEN_BYTES = [
+    ("1.8.9", "patches/net.fabricmc.intermediary.json", '            "url": "{release}/"\n', True),
+    ("1.8.9", "patches/net.veltanemc.wendle.json", '"url":"{release}/"}]}', True),
+    ("1.13.2", "patches/net.minecraft.json", '  "+traits": [\n    "FirstThreadOnMacOS"\n  ]', True),
+    ("1.8.9", "patches/net.minecraft.json", "FirstThreadOnMac", False),
+]
+
+
+@pytest.mark.parametrize("version, name, text, present", WRITTEN_BYTES,
+                         ids=[f"{v}-{n.split('/')[-1]}-{'has' if p else 'lacks'}" for v, n, _, p in WRITTEN_BYTES])
+def test_bytes_launchers_read_back(run_installer, emulator, out, version, name, text, present):
+    result = mmc(run_installer, out, version, "-z", "false")
+    assert result.returncode == 0 and ERROR not in result.stdout, result
+    files = read_folder(out / instance_name(version))
+    release = releases(emulator)
+    assert (text.replace("{release}", release).encode() in files[name]) == present, files[name]
+    # No library url anywhere names the repository without its closing "/".
+    assert not any((release + '"').encode() in data for data in files.values() if data), files
 
 
 def test_lwjgl2_patch_for_a_build_outside_the_libraries_repository(run_installer, emulator, out):
@@ -486,7 +509,7 @@ def test_copy_profile_path_without_a_display_fails_after_a_complete_instance(run
     monkeypatch.delenv("DISPLAY", raising=False)
     monkeypatch.delenv("WAYLAND_DISPLAY", raising=False)
     result = mmc(run_installer, out, "1.8.9", "-c", "true")
-    assert result.returncode == 0
+    assert result.returncode == 1
     assert result.stdout.splitlines()[-1] == ERROR + "Failed to copy profile path", result
     files = read_archive(out / f"{instance_name('1.8.9')}.zip")
     assert list(files) == expected_entries("1.8.9", LIBRARY_UPGRADES["1.8.9"])

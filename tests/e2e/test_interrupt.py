@@ -169,6 +169,47 @@ def test_interrupted_installation_leaves_the_users_files_as_they_were(run_instal
     assert_left_as_before(root, before if kept is None else {name: before[name] for name in kept})
 
 
+# A second signal ends the process without waiting for the installation to unwind, but not before every
+# temporary file is gone. The signals go out once a half-received download sits in a temporary file.
+# The kernel may merge a signal into the same one still pending, never into another: the cases with two
+# different signals always deliver a second one, whichever stage of the clean-up it meets.
+@pytest.mark.parametrize("stalled, signals", [
+    ("/mirror/fabricmc/net/fabricmc/fabric-loader/*", [signal.SIGINT, signal.SIGINT]),
+    ("/mirror/fabricmc/net/fabricmc/fabric-loader/*", [signal.SIGTERM, signal.SIGINT, signal.SIGINT]),
+    ("/mc-versions/objects/*/server.jar", [signal.SIGINT, signal.SIGTERM]),
+], ids=["library-int-int", "library-term-int-int", "server-jar-int-term"])
+def test_second_signal_during_clean_up_leaves_no_temporary_file(run_installer, emulator, home, tmp_path, stalled,
+                                                                 signals):
+    root = tmp_path / "target"
+    root.mkdir()
+    args = previous_server(run_installer, root)
+    before = snapshot(root)
+    emulator.clear_log()
+    emulator.add_fault(stalled, "stall")
+
+    def temporary_files():
+        return [p for p in root.rglob(".*") if p.name.endswith((".part", ".tmp"))]
+
+    process = subprocess.Popen([str(installer_path()), *args], cwd=tmp_path, env=installer_env(emulator, home),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True)
+    try:
+        wait_for_stall(emulator, stalled, process)
+        wait_until(lambda: temporary_files() != [], process, "a temporary file")
+        for number in signals:
+            process.send_signal(number)
+        out, err = process.communicate(timeout=HANG_GUARD)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+    # Signals pending together are delivered lowest number first: the status follows whichever came first.
+    assert process.returncode in {STATUS[number] for number in signals}, out + err
+    assert (out, err.splitlines()) == ("", [INSTALLATION_INTERRUPTED])
+    assert temporary_files() == []
+    assert_left_as_before(root, {"srv/server.jar": before["srv/server.jar"]})
+
+
 # --- on a terminal ------------------------------------------------------------------------------------
 
 CONTROL = re.compile(r"\x1b\[(\??)([0-9;]*)([A-Za-z])")

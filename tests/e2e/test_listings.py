@@ -112,7 +112,7 @@ def test_one_connection_per_service_host(run_fronted, fronted, args, hosts):
 
 def _assert_one_error_line(result, *fragments):
     rc, out, err = result
-    assert rc == 0, err
+    assert rc == 1, err
     lines = out.splitlines()
     assert len(lines) == 1 and lines[0].startswith(ERROR_PREFIX), out
     for fragment in fragments:

@@ -58,6 +58,12 @@ def manifest_attribute(text: str, name: str) -> str:
     raise AssertionError(f"{name} not in manifest {text!r}")
 
 
+def launcher_class_path(manifest: str) -> list[str]:
+    """Class-Path as the launch archive's own launcher reads it: split at single spaces, empty pieces
+    dropped (a separating space that falls at a fold is repeated on the continuation line)."""
+    return [entry for entry in manifest_attribute(manifest, "Class-Path").split(" ") if entry]
+
+
 def leftovers(root: Path) -> list[Path]:
     """Temporary files of interrupted downloads or writes."""
     return [p for p in root.rglob("*") if p.name.startswith(".") and p.name.endswith(".part")
@@ -163,7 +169,8 @@ def test_fabric_with_wendle_writes_libraries_and_launch_archive(run_installer, e
 
     manifest = manifest_of(archive)
     assert manifest_attribute(manifest, "Main-Class") == "net.veltanemc.server_launcher.ServerLauncher"
-    assert sorted(manifest_attribute(manifest, "Class-Path").split(" ")) == sorted(expected)
+    # The server JSON's order, then Wendle, whatever order the downloads finished in.
+    assert launcher_class_path(manifest) == list(expected)
     assert manifest.endswith(f"Minecraft-Version: {GAME}\r\r\n")
 
 
@@ -183,7 +190,7 @@ def test_quilt_without_wendle_uses_launcher_main_class(run_installer, emulator, 
     manifest = manifest_of(archive)
     assert manifest.startswith("Manifest-Version: 1.0\r\nMain-Class: "
                                "org.quiltmc.loader.impl.launch.server.QuiltServerLauncher\r\nClass-Path: ")
-    class_path = manifest_attribute(manifest, "Class-Path").split(" ")
+    class_path = launcher_class_path(manifest)
     assert f"libraries/{maven_path('org.quiltmc:quilt-loader:' + QUILT)}" in class_path
     assert not any("wendle" in p for p in class_path)
     assert not (server / "libraries" / "net" / "veltanemc" / "wendle").exists()
@@ -227,7 +234,7 @@ def test_unusable_server_json(run_installer, emulator, tmp_path, path, changes, 
     server = tmp_path / "srv"
     args = quilt_args(server) if path == QUILT_SERVER_JSON else fabric_args(server)
     rc, out, _ = run_installer(*args)
-    assert rc == 0
+    assert rc == 1
     assert error_line(out) == message
     assert not (server / "fabric-server-launch.jar").exists()
     assert not (server / "quilt-server-launch.jar").exists()
@@ -236,7 +243,7 @@ def test_unusable_server_json(run_installer, emulator, tmp_path, path, changes, 
 def test_server_json_that_is_no_object(run_installer, emulator, tmp_path):
     emulator.add_fault(FABRIC_SERVER_JSON, body=[{"name": "a:b:c"}])
     rc, out, _ = run_installer(*fabric_args(tmp_path / "srv"))
-    assert rc == 0
+    assert rc == 1
     assert error_line(out) == "Launch Json does not contain 'id' key!"
 
 
@@ -256,7 +263,7 @@ def test_failed_wendle_query_cancels_running_downloads(run_installer, emulator, 
     emulator.add_fault("/api/maven/latest/version/*", status=503, delay=1.0)
     server = tmp_path / "srv"
     rc, out, _ = run_installer(*fabric_args(server), timeout=25)
-    assert rc == 0
+    assert rc == 1
     assert "503" in error_line(out)
     assert not leftovers(server)
     assert not (server / "libraries" / maven_path(f"net.fabricmc:fabric-loader:{FABRIC}")).exists()
@@ -298,7 +305,7 @@ def test_failing_library_download(run_installer, emulator, tmp_path, kind):
         emulator.add_fault(failing, "drop")
     server = tmp_path / "srv"
     rc, out, _ = run_installer(*fabric_args(server))
-    assert rc == 0
+    assert rc == 1
     text = error_line(out)
     assert text.startswith("Failed to download library: ")
     assert "tiny-remapper" in text
@@ -336,7 +343,7 @@ def test_server_jar_not_matching_its_checksum(run_installer, emulator, tmp_path,
     server.mkdir()
     (server / "server.jar").write_bytes(b"previous server")
     rc, out, _ = run_installer(*fabric_args(server, "--download-minecraft"))
-    assert rc == 0
+    assert rc == 1
     assert "does not match its published checksum" in error_line(out)
     assert (server / "server.jar").read_bytes() == b"previous server"
     assert not leftovers(server)
@@ -438,11 +445,38 @@ def test_run_installs_when_archive_does_not_match(run_installer, emulator, tmp_p
     assert fake_java.arguments()[-1] == b"nogui"
 
 
+# How the server ends, as the fake Java's last line, and the installer's exit status: the server's own, or
+# 128 + N for a server ended by signal N, as shells report it.
+SERVER_ENDINGS = [
+    ("exit 0", 0),
+    ("exit 3", 3),
+    ("kill -TERM $$", 143),
+    ("kill -KILL $$", 137),
+]
+
+
+@pytest.mark.parametrize("ending, status", SERVER_ENDINGS, ids=[e for e, _ in SERVER_ENDINGS])
+@pytest.mark.parametrize("installed", [False, True], ids=["installing", "reusing"])
+def test_run_exits_with_the_servers_status(run_installer, emulator, tmp_path, ending, status, installed):
+    server = tmp_path / "srv"
+    if installed:
+        assert run_installer(*fabric_args(server)).returncode == 0
+    java = tmp_path / "fake-java"
+    java.write_text(f"#!/bin/sh\n: > \"$0.started\"\n{ending}\n")
+    java.chmod(0o755)
+    rc, out, err = run_installer(*fabric_args(server, "run", "--java", java))
+    assert Path(f"{java}.started").exists(), out + err
+    assert rc == status, out + err
+    # The installer's own work succeeded: its report says so, whatever the server did afterwards.
+    assert ERROR_PREFIX not in out
+    assert (COMPLETION in out) == (not installed)
+
+
 def test_run_with_missing_java_fails_after_installing(run_installer, emulator, tmp_path):
     server = tmp_path / "srv"
     rc, out, _ = run_installer(*fabric_args(server, "run", "--java", tmp_path / "no-such-java"))
-    assert rc == 0
-    assert error_line(out) == "No such file or directory (os error 2)"
+    assert rc == 1
+    assert error_line(out) == f"Java was not found at {tmp_path / 'no-such-java'}."
     assert (server / "fabric-server-launch.jar").is_file()
     assert (server / "server.jar").is_file()
 

@@ -43,6 +43,7 @@ CASES = [
     pytest.param(CLIENT, GENERATIONS, WENDLE_FILE, id="client: generations before Wendle file"),
     pytest.param(CLIENT, VANILLA, PROFILE_JSON, id="client: vanilla JSON before profile JSON"),
     pytest.param(CLIENT, LIBRARY_LIST, WENDLE_FILE, id="client: library list before Wendle file"),
+    pytest.param(CLIENT, WENDLE_VERSION, WENDLE_FILE, id="client: Wendle version before Wendle file"),
     pytest.param(MMC, VANILLA, WENDLE_VERSION, id="mmc: vanilla JSON before Wendle version"),
     pytest.param(MMC, PROFILE_JSON, WENDLE_VERSION, id="mmc: profile JSON before Wendle version"),
     pytest.param(SERVER, SERVER_JSON, GENERATIONS, id="server: server JSON before generations"),
@@ -78,7 +79,7 @@ def test_the_first_failure_in_sequential_order_wins(request, tmp_path, transport
     rc, out, err = run(*(arg.format(**folders) for arg in command))
 
     lines = out.splitlines()
-    assert rc == 0 and len(lines) == 1 and lines[0].startswith(ERROR_PREFIX), out + err
+    assert rc == 1 and len(lines) == 1 and lines[0].startswith(ERROR_PREFIX), out + err
     assert lines[0] == ERROR_PREFIX + status_error(emulator.base_url, first, "503 Service Unavailable")
     if first != WENDLE_VERSION:
         after = sorted(p.relative_to(tmp_path) for p in tmp_path.rglob("*"))

@@ -36,7 +36,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from world import Urls, World  # noqa: E402
 
 CONTROL_PREFIX = "/__emulator/"
-FAULT_KINDS = ("status", "body", "malformed", "drop", "stall", "close", "delay")
+FAULT_KINDS = ("status", "body", "malformed", "drop", "stall", "close", "delay", "edit", "redirect",
+               "unsized")
 
 
 # ---- TLS material --------------------------------------------------------------------
@@ -85,14 +86,27 @@ class Fault:
                  for `seconds` (default: until the client leaves or the emulator stops)
       close      close the connection without answering
       delay      only the `delay` below
+      edit       serve the real JSON document with values replaced: `set` maps a path to a new
+                 value; a path is member names and list indexes joined by "." ("id",
+                 "libraries.0.name", "0.version"), or a list of them. Hostile values (a NUL, an
+                 escape sequence, "..") reach the installer exactly as a service would send them.
+      redirect   answer `status` (default 302) with the header Location: `location`
+      unsized    serve the real body (or `body`) chunked, without Content-Length, so its size is
+                 known only once it has all arrived
     `delay` (seconds) is added before the answer, with any kind. `times` limits the fault
     to that many matching requests (default: all).
     """
 
     def __init__(self, path, kind=None, *, status=None, body=None, content_type=None,
-                 delay=0.0, times=None, seconds=None, keep=None):
+                 delay=0.0, times=None, seconds=None, keep=None, set=None,  # noqa: A002
+                 location=None):
+        if kind is None and location is not None:
+            kind = "redirect"
         if kind is None:
-            kind = "body" if body is not None else "status" if status is not None else "delay"
+            kind = ("edit" if set is not None else "body" if body is not None
+                    else "status" if status is not None else "delay")
+        if kind == "edit" and not set:
+            raise ValueError("an edit fault needs `set`")
         if kind not in FAULT_KINDS:
             raise ValueError(f"unknown fault kind {kind!r}")
         self.path = path
@@ -107,6 +121,23 @@ class Fault:
         self.times = times
         self.seconds = seconds
         self.keep = keep
+        self.edits = dict(set or {})
+        self.location = location
+
+    def edited(self, body: bytes) -> bytes:
+        """The JSON document `body` with this fault's values set."""
+        document = json.loads(body)
+        for path, value in self.edits.items():
+            steps = path.split(".") if isinstance(path, str) else list(path)
+            target = document
+            for step in steps[:-1]:
+                target = target[int(step)] if isinstance(target, list) else target[step]
+            last = steps[-1]
+            if isinstance(target, list):
+                target[int(last)] = value
+            else:
+                target[last] = value
+        return json.dumps(document, separators=(",", ":"), ensure_ascii=False).encode()
 
     def matches(self, path: str) -> bool:
         if any(c in self.path for c in "*?["):
@@ -398,15 +429,30 @@ class Emulator:
             status = fault.status or 200
             body = fault.body
             ctype = fault.content_type or "application/json"
+        elif kind == "edit" and found:
+            body = fault.edited(body)
+            status = fault.status or status
         elif kind == "malformed":
             source = fault.body if fault.body is not None else body
             body = source[: max(1, len(source) // 2)]
             status = fault.status or 200
+        elif kind == "redirect":
+            status = fault.status or 302
+            body = b"Moved\n"
+            ctype = "text/plain"
+        elif kind == "unsized":
+            status = fault.status or 200
+            body = fault.body if fault.body is not None else body
         entry["status"] = status
         try:
             h.send_response(status)
             h.send_header("Content-Type", ctype)
-            h.send_header("Content-Length", str(len(body)))
+            if kind == "redirect":
+                h.send_header("Location", fault.location)
+            if kind == "unsized":
+                h.send_header("Transfer-Encoding", "chunked")
+            else:
+                h.send_header("Content-Length", str(len(body)))
             h.end_headers()
             if method == "HEAD":
                 pass
@@ -422,6 +468,11 @@ class Emulator:
                 self._stall(h, fault.seconds)
                 h.close_connection = True
                 self._abort(h)
+            elif kind == "unsized":
+                for start in range(0, len(body), 65536):
+                    piece = body[start:start + 65536]
+                    h.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                h.wfile.write(b"0\r\n\r\n")
             else:
                 h.wfile.write(body)
         except (OSError, ssl.SSLError):

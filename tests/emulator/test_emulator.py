@@ -189,7 +189,9 @@ P = "/v3/versions/intermediary_generations"
     ({"kind": "drop"}, http.client.IncompleteRead),
     ({"kind": "close"}, (http.client.RemoteDisconnected, ConnectionError, ssl.SSLError)),
     ({"kind": "stall"}, (socket.timeout, TimeoutError)),
-], ids=["404", "500", "wrong-type", "malformed", "drop", "close", "stall"])
+    ({"set": {"stableIntermediaryGeneration": "..\u0000\u001b[2J"}},
+     (200, b'{"latestIntermediaryGeneration":3,"stableIntermediaryGeneration":"..\\u0000\\u001b[2J"}')),
+], ids=["404", "500", "wrong-type", "malformed", "drop", "close", "stall", "edit"])
 def test_faults(emu, fault, expect):
     emu.add_fault(P.replace("intermediary_", "intermediary?"), **fault)
     if isinstance(expect, tuple) and isinstance(expect[0], int):
@@ -200,7 +202,18 @@ def test_faults(emu, fault, expect):
     else:
         with pytest.raises(expect):
             _get(emu, P, timeout=1)
-    assert emu.requests(P)[0]["fault"] == (fault.get("kind") or ("body" if "body" in fault else "status"))
+    implied = "edit" if "set" in fault else "body" if "body" in fault else "status"
+    assert emu.requests(P)[0]["fault"] == (fault.get("kind") or implied)
+
+
+def test_edit_fault_reaches_into_lists_and_objects(emu):
+    path = "/v3/versions/gen2/fabric-loader/1.8.9/0.16.9/profile/json"
+    emu.add_fault(path, set={"id": "x\u0085y", "libraries.0.name": "a:..:1", ("arguments", "jvm"): ["-X"]})
+    status, body = _get(emu, path)
+    document = json.loads(body)
+    assert status == 200 and document["id"] == "x\u0085y" and document["libraries"][0]["name"] == "a:..:1"
+    assert document["arguments"]["jvm"] == ["-X"]
+    assert list(document)[0] == "id"  # members keep their places
 
 
 def test_fault_times_delay_and_control_paths(emu):

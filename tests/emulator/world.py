@@ -585,6 +585,12 @@ class World:
                 data = self.maven_files.get(path[len(repo) + 1:])
                 if data is not None:
                     return data, _content_type(path)
+                # Like a real Maven repository, every file has its digests beside it (bare hex, as Maven
+                # and Gradle publish them).
+                stem, dot, extension = path[len(repo) + 1:].rpartition(".")
+                data = self.maven_files.get(stem) if dot and extension in _DIGESTS else None
+                if data is not None:
+                    return _DIGESTS[extension](data).hexdigest().encode(), "text/plain"
         for prefix in ("/libraries/", "/"):
             if path.startswith(prefix):
                 data = self.library_files.get(path[len(prefix):])
@@ -614,6 +620,9 @@ class World:
                 for v in GAME_VERSIONS
             ],
         }
+
+
+_DIGESTS = {"md5": hashlib.md5, "sha1": hashlib.sha1, "sha256": hashlib.sha256, "sha512": hashlib.sha512}
 
 
 def _content_type(path: str) -> str:

@@ -12,7 +12,8 @@ namespace {
 std::multiset<std::string> placeholders(const std::string& text) {
   static const std::regex pattern(R"(%\{[A-Za-z0-9_]+\})");
   std::multiset<std::string> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator();
+       ++it) {
     found.insert(it->str());
   }
   return found;
@@ -21,7 +22,7 @@ std::multiset<std::string> placeholders(const std::string& text) {
 TEST(Catalogue, EveryLocaleHasTheEnglishKeysAndPlaceholders) {
   const auto& all = catalogue();
   const auto& english = all.at("en");
-  EXPECT_EQ(english.size(), 90U);
+  EXPECT_EQ(english.size(), 91U);
   for (const std::string locale : {"cs", "de", "en", "fr", "it", "ja", "ua", "zh-CN", "zh-TW"}) {
     SCOPED_TRACE(locale);
     ASSERT_TRUE(all.contains(locale));

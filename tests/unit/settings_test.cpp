@@ -21,6 +21,7 @@ TEST(Settings, DefaultsWhenUnsetOrEmpty) {
   EXPECT_EQ(manifest_url(), "https://versions.veltanemc.net");
   EXPECT_EQ(maven_url(), "https://maven.veltanemc.net");
   EXPECT_EQ(maven_release_url(), "https://maven.veltanemc.net/releases");
+  EXPECT_EQ(maven_release_library_url(), "https://maven.veltanemc.net/releases/");
   EXPECT_EQ(libraries_url(), "https://libraries.minecraft.net");
   EXPECT_EQ(connect_timeout(), std::chrono::seconds(30));
   EXPECT_EQ(stall_timeout(), std::chrono::seconds(60));
@@ -79,6 +80,7 @@ TEST(Settings, EachAddressReadsItsOwnVariable) {
   EXPECT_EQ(meta_url(), "https://a.test");
   EXPECT_EQ(manifest_url(), "https://b.test");
   EXPECT_EQ(maven_release_url(), "https://c.test/releases");
+  EXPECT_EQ(maven_release_library_url(), "https://c.test/releases/");
   EXPECT_EQ(libraries_url(), "https://d.test/libraries");
 }
 

@@ -35,5 +35,20 @@ TEST(AddAgentArgument, EditsOnlyAsFarAsTheShapeAllows) {
   }
 }
 
+TEST(AgentArgument, PathIsAbsoluteWithoutResolvingLinks) {
+  struct Case {
+    const char* jar;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {".minecraft/versions/p/wendle.jar", "-javaagent:/work/dir/.minecraft/versions/p/wendle.jar"},
+      {"./.minecraft/./versions/p/wendle.jar", "-javaagent:/work/dir/.minecraft/versions/p/wendle.jar"},
+      {"../games/versions/p/wendle.jar", "-javaagent:/work/dir/../games/versions/p/wendle.jar"},
+      {"/home/u/.minecraft/versions/p/wendle.jar", "-javaagent:/home/u/.minecraft/versions/p/wendle.jar"},
+      {"/home/u/./mc/versions/p/wendle.jar", "-javaagent:/home/u/mc/versions/p/wendle.jar"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(agent_argument(c.jar, "/work/dir"), c.expected) << c.jar;
+}
+
 }  // namespace
 }  // namespace veltane::actions::client

@@ -51,7 +51,8 @@ TEST(DirectoryWriter, WritingIntoAMissingFolderFailsWithNotFoundAndCreatesNothin
     writer.write_file("missing/a.json", "{}");
     FAIL() << "expected an error";
   } catch (const InstallerError& error) {
-    EXPECT_EQ(std::string(error.what()), "No such file or directory (os error 2)");
+    EXPECT_EQ(std::string(error.what()),
+              (dir / "missing/a.json").string() + ": No such file or directory (os error 2)");
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }

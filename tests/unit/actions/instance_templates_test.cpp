@@ -92,13 +92,13 @@ TEST(ComponentList, QuotesInValuesStayText) {
 
 TEST(IntermediaryPatch, ByteForByte) {
   EXPECT_EQ(intermediary_patch("1.8.9", "1.8.9-client", "net.veltanemc:brisel-intermediary",
-                               "https://maven.example.test/releases"),
+                               "https://maven.example.test/releases/"),
             "{\n"
             "    \"formatVersion\": 1,\n"
             "    \"libraries\": [\n"
             "        {\n"
             "            \"name\": \"net.veltanemc:brisel-intermediary:1.8.9-client\",\n"
-            "            \"url\": \"https://maven.example.test/releases\"\n"
+            "            \"url\": \"https://maven.example.test/releases/\"\n"
             "        }\n"
             "    ],\n"
             "    \"name\": \"Intermediary Mappings\",\n"

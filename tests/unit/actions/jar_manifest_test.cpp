@@ -132,7 +132,7 @@ TEST(ReadJarManifestAttribute, AMissingAttributeGivesTheCatalogueMessage) {
 TEST(ReadJarManifestAttribute, FailuresOfTheFileAndTheArchive) {
   TempDir dir;
   EXPECT_EQ(error_of([&] { read_jar_manifest_attribute(dir / "missing.jar", "Main-Class"); }),
-            "No such file or directory (os error 2)");
+            (dir / "missing.jar").string() + ": No such file or directory (os error 2)");
 
   testing::write_file(dir / "text.jar", "this is not a ZIP archive");
   EXPECT_NE(error_of([&] { read_jar_manifest_attribute(dir / "text.jar", "Main-Class"); }), "<no error>");

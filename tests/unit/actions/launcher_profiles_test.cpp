@@ -204,6 +204,11 @@ TEST(UpdateProfiles, FailuresLeaveTheFileExactlyAsItWas) {
       {R"({"settings":{}})", "Invalid launcher_profiles.json file!"},
       {R"({"profiles":[]})", "\"profiles\" field must be an object"},
       {R"({"profiles":null})", "\"profiles\" field must be an object"},
+      // Nested deeper than any reader should follow: an error, not a stack overflow.
+      {R"({"profiles":{},"deep":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "Failed to parse launcher_profiles.json json"},
+      {R"({"profiles":)" + std::string(600, '[') + std::string(600, ']') + "}",
+       "Failed to parse launcher_profiles.json json"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -230,6 +235,52 @@ TEST(UpdateProfiles, KeepsTheFilePermissions) {
     update(dir.path());
     EXPECT_EQ(fs::status(file).permissions(), mode);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
+}
+
+// A launcher that rewrites the file between the installer's read and its replace: by a new file renamed
+// over it, or in place. Once, the edit is made again on the launcher's version; every time, the
+// installation gives up and leaves the launcher's last version.
+TEST(UpdateProfiles, ALauncherWritingTheFileMeanwhileLosesNothing) {
+  enum class How { replaced, in_place };
+  for (const How how : {How::replaced, How::in_place}) {
+    for (const int launcher_writes : {1, 2}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (how == How::replaced ? "replaced" : "in place") << ", " << launcher_writes);
+      TempDir dir;
+      const fs::path file = dir.path() / "launcher_profiles.json";
+      write_file(file, R"({"profiles":{"own":{"name":"Own"}}})");
+      int writes = 0;
+      std::string last_written;
+      auto launcher = [&] {
+        if (writes == launcher_writes) return;
+        ++writes;
+        last_written = R"({"profiles":{"own":{"name":"Own"},"new)" + std::to_string(writes) + R"(":{}}})";
+        if (how == How::replaced) {
+          write_file(dir.path() / "launcher.tmp", last_written);
+          fs::rename(dir.path() / "launcher.tmp", file);
+        } else {
+          write_file(file, last_written);
+        }
+      };
+
+      const std::string error = error_of([&] {
+        update_profiles(dir.path(), "fabric-loader-0.16.9-1.8.9", game_version(), net::LoaderType::Fabric, 2,
+                        launcher);
+      });
+
+      if (launcher_writes == 1) {
+        EXPECT_EQ(error, "(no error)");
+        const Json after = Json::parse(read_file(file));
+        EXPECT_EQ(keys(after["profiles"]), (std::vector<std::string>{"own", "new1", kName}));
+      } else {
+        EXPECT_NE(error.find("was changed by another program while the installer was updating it"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(read_file(file), last_written);
+      }
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
   }
 }
 

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"new_style_plain_texts_only_trimmed",
                      new_style(),
                      "--username ${auth_player_name} --version ${version_name}",
-                     {"FirstThreadOnMacOs"}},
+                     {"FirstThreadOnMacOS"}},
         ArgumentCase{"empty_game_list_keeps_legacy_text",
                      with(old_style(), "/arguments/game", Json::array()),
                      "--username ${auth_player_name} --version ${version_name}",
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                      with(without(old_style(), "minecraftArguments"), "/arguments/game",
                           Json::parse(R"([{"value": "--demo"}])")),
                      "",
-                     {"FirstThreadOnMacOs"}},
+                     {"FirstThreadOnMacOS"}},
         ArgumentCase{"legacy_text_not_a_string", with(old_style(), "/minecraftArguments", 5), "", {}},
         ArgumentCase{"launchwrapper_main_class",
                      with(old_style(), "/mainClass", "net.minecraft.launchwrapper.Launch"),
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"both_traits_texturepacks_first",
                      with(new_style(), "/mainClass", "net.minecraft.launchwrapper.Launch"),
                      "--username ${auth_player_name} --version ${version_name}",
-                     {"texturepacks", "FirstThreadOnMacOs"}}),
+                     {"texturepacks", "FirstThreadOnMacOS"}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(MmcLaunchJson, MembersInOrderWithTheirValues) {

@@ -32,10 +32,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UrlCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(WendleVersion, RefusesNamesThatLeaveTheFolder) {
-  for (const char* version : {"..", "../x", "a/b", "a\\b", "/"}) {
+  for (const char* version : {"..", "../x", "a/b", "a\\b", "/", ".", "", "1.2.0\n", "\x1b[2J"}) {
     EXPECT_THROW(check_wendle_version(version), InstallerError) << version;
   }
-  for (const char* version : {"1.2.0", "1.2.0+build.3", "...", ".", "1..2"}) {
+  for (const char* version : {"1.2.0", "1.2.0+build.3", "...", "1..2"}) {
     EXPECT_NO_THROW(check_wendle_version(version)) << version;
   }
 }

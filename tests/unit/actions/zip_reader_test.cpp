@@ -34,6 +34,22 @@ TEST(ZipReader, ListsEntriesInOrderAndReadsThem) {
   EXPECT_EQ(reader.find("STORED.TXT"), std::nullopt);
 }
 
+TEST(ZipReader, AnEntryLongerThanTheReadLimitIsRefused) {
+  testing::ZipBuilder builder;
+  builder.add({.name = "META-INF/MANIFEST.MF", .content = std::string(5000, 'm')});
+  const std::string archive = builder.bytes();
+  const ZipReader reader(archive);
+  EXPECT_EQ(reader.read("META-INF/MANIFEST.MF", 5000).size(), 5000u);
+  try {
+    reader.read("META-INF/MANIFEST.MF", 4999);
+    ADD_FAILURE() << "no error";
+  } catch (const InstallerError& error) {
+    EXPECT_NE(std::string(error.what()).find("declares 5000 bytes, more than the 4999 read for it"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(ZipReader, RawReadGivesTheStoredBytes) {
   testing::ZipBuilder builder;
   ZipSourceEntry entry{.name = "a.class", .content = std::string(1000, 'a')};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "actions/writer.hpp"
 #include "errors.hpp"
@@ -80,6 +81,41 @@ TEST(AtomicFile, KeepsTheTargetsPermissionsWhenAsked) {
   EXPECT_EQ(mode_of(dir / "kept"), 0600u);
   EXPECT_EQ(mode_of(dir / "fresh"), 0644u);
   EXPECT_EQ(mode_of(dir / "created"), 0644u);
+}
+
+TEST(AtomicFile, KeepsOwnerAndGroupWhenRunAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  TempDir dir;
+  testing::write_file(dir / "profiles.json", "old");
+  ASSERT_EQ(::chown((dir / "profiles.json").c_str(), 12345, 23456), 0);
+  std::filesystem::permissions(dir / "profiles.json", std::filesystem::perms(0640));
+  {
+    AtomicFile file(dir / "profiles.json", TargetPermissions::keep);
+    file.write("new");
+    file.commit();
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat((dir / "profiles.json").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 12345u);
+  EXPECT_EQ(status.st_gid, 23456u);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(read_file(dir / "profiles.json"), "new");
+}
+
+TEST(AtomicFile, ALinkIsWrittenThrough) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "elsewhere");
+  testing::write_file(dir / "elsewhere" / "instance.zip", "old");
+  std::filesystem::create_symlink("elsewhere/instance.zip", dir / "instance.zip");
+  {
+    AtomicFile file(dir / "instance.zip");
+    EXPECT_EQ(file.temp_path().parent_path(), dir / "elsewhere");
+    file.write("new");
+    file.commit();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "instance.zip"));
+  EXPECT_EQ(read_file(dir / "elsewhere" / "instance.zip"), "new");
+  EXPECT_EQ(entries_in(dir / "elsewhere"), 1u);
 }
 
 TEST(AtomicFile, AMissingFolderFailsWithTheSystemError) {

@@ -33,6 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using veltane::testing::ScopedEnv;
 
+constexpr BodyLimit any_size{1u << 30, "test body"};
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -148,7 +150,7 @@ class HttpTest : public ::testing::Test {
 Server* HttpTest::server_ = nullptr;
 
 TEST_F(HttpTest, SequentialRequestsReuseOneConnection) {
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(get_bytes(url("/bytes?hex=6869&reuse")), "hi");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(get_bytes(url("/bytes?hex=6869&reuse"), any_size), "hi");
   Json log = get_json_document(url("/log"));
   std::set<int> connections;
   for (const auto& entry : log) {
@@ -180,10 +182,10 @@ TEST_F(HttpTest, NonSuccessStatusIsAnErrorNamingStatusAndUrl) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     if (c.expected_status == nullptr) {
-      EXPECT_EQ(get_bytes(url(c.target)), "");
+      EXPECT_EQ(get_bytes(url(c.target), any_size), "");
       continue;
     }
-    EXPECT_EQ(error_of([&] { get_bytes(url(c.target)); }),
+    EXPECT_EQ(error_of([&] { get_bytes(url(c.target), any_size); }),
               std::string(c.expected_status) + " for url (" + url(c.target) + ")");
     EXPECT_EQ(error_of([&] { get_json_document(url(c.target)); }),
               std::string(c.expected_status) + " for url (" + url(c.target) + ")");
@@ -192,7 +194,7 @@ TEST_F(HttpTest, NonSuccessStatusIsAnErrorNamingStatusAndUrl) {
 
 TEST_F(HttpTest, RedirectsAreFollowedUpToTen) {
   EXPECT_EQ(get_text(url("/redirect/10")), "arrived");
-  std::string error = error_of([&] { get_bytes(url("/redirect/11")); });
+  std::string error = error_of([&] { get_bytes(url("/redirect/11"), any_size); });
   EXPECT_EQ(error.rfind("error following redirect for url (" + url("/redirect/11") + "): ", 0), 0u) << error;
 }
 
@@ -234,14 +236,14 @@ TEST_F(HttpTest, JsonIsDecodedStrictlyWithHttpDiagnostics) {
 
 TEST_F(HttpTest, DownloadReplacesTheFileAndCreatesFolders) {
   fs::path destination = files_ / "a" / "b" / "lib.jar";
-  download_file(url("/bytes?hex=6e6577"), destination);
+  download_file(url("/bytes?hex=6e6577"), destination, any_size);
   EXPECT_EQ(read_file(destination), "new");
   write_file(destination, "a much longer old content");
-  download_file(url("/big/300000"), destination);
+  download_file(url("/big/300000"), destination, any_size);
   std::string body = read_file(destination);
   ASSERT_EQ(body.size(), 300000u);
   EXPECT_EQ(static_cast<unsigned char>(body[299999]), 299999 % 256);
-  download_file(url("/bytes?hex="), destination);
+  download_file(url("/bytes?hex="), destination, any_size);
   EXPECT_EQ(read_file(destination), "");
   EXPECT_EQ(names_in(destination.parent_path()), std::set<std::string>{"lib.jar"});
 }
@@ -251,23 +253,52 @@ TEST_F(HttpTest, FailedDownloadLeavesTheOldFileAndNoTemporaryFile) {
   write_file(destination, "old");
   for (const char* target : {"/drop/100000", "/status/404", "/redirect/11"}) {
     SCOPED_TRACE(target);
-    EXPECT_NE(error_of([&] { download_file(url(target), destination); }), "<no error>");
+    EXPECT_NE(error_of([&] { download_file(url(target), destination, any_size); }), "<no error>");
     EXPECT_EQ(read_file(destination), "old");
     EXPECT_EQ(names_in(files_), std::set<std::string>{"lib.jar"});
   }
   // A failed request creates no folders either.
-  EXPECT_NE(error_of([&] { download_file(url("/status/404"), files_ / "new" / "lib.jar"); }), "<no error>");
+  EXPECT_NE(error_of([&] { download_file(url("/status/404"), files_ / "new" / "lib.jar", any_size); }),
+            "<no error>");
   EXPECT_FALSE(fs::exists(files_ / "new"));
 }
 
+// A body over its limit is refused, whether the limit is a cap of ours or a size the service published;
+// a download over it leaves the old file and no temporary file.
+TEST_F(HttpTest, ABodyOverItsLimitIsCutOff) {
+  const std::string big = url("/big/5000");
+  EXPECT_EQ(get_bytes(big, BodyLimit{5000, "test body"}).size(), 5000u);
+  EXPECT_EQ(
+      error_of([&] {
+        get_bytes(big, BodyLimit{4999, "test body"});
+      }),
+      "The test body at " + big +
+          " is larger than 4999 bytes, the most the installer accepts for one; the download was stopped.");
+  const fs::path destination = files_ / "lib.jar";
+  write_file(destination, "old");
+  EXPECT_EQ(error_of([&] { download_file(big, destination, published_size(4000, "library jar")); }),
+            "The library jar at " + big +
+                " is larger than its published size of 4000 bytes; the download was "
+                "stopped.");
+  EXPECT_EQ(read_file(destination), "old");
+  EXPECT_EQ(names_in(files_), std::set<std::string>{"lib.jar"});
+}
+
+TEST_F(HttpTest, AMissingFileIsNoErrorWhereItMayBeAbsent) {
+  EXPECT_EQ(get_bytes_if_present(url("/status/404"), any_size), std::nullopt);
+  EXPECT_EQ(get_bytes_if_present(url("/bytes?hex=6869"), any_size), "hi");
+  EXPECT_EQ(error_of([&] { get_bytes_if_present(url("/status/500"), any_size); }),
+            "HTTP status server error (500 Internal Server Error) for url (" + url("/status/500") + ")");
+}
+
 TEST_F(HttpTest, DropMidBodyIsATransferError) {
-  std::string error = error_of([&] { get_bytes(url("/drop/1000")); });
+  std::string error = error_of([&] { get_bytes(url("/drop/1000"), any_size); });
   EXPECT_EQ(error.rfind("error reading response body for url (" + url("/drop/1000") + "): ", 0), 0u) << error;
 }
 
 TEST_F(HttpTest, DownloadOntoAFolderFailsWithTheOsErrorAndKeepsTheFolder) {
   fs::create_directories(files_ / "taken" / "inside");
-  EXPECT_EQ(error_of([&] { download_file(url("/bytes?hex=6869"), files_ / "taken"); }),
+  EXPECT_EQ(error_of([&] { download_file(url("/bytes?hex=6869"), files_ / "taken", any_size); }),
             "Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(files_ / "taken" / "inside"));
   EXPECT_EQ(names_in(files_), std::set<std::string>{"taken"});
@@ -279,7 +310,7 @@ TEST_F(HttpTest, ParallelDownloadsIntoOneNewFolderAllSucceed) {
   for (std::size_t i = 0; i < errors.size(); ++i) {
     threads.emplace_back([&, i] {
       errors[i] = error_of([&] {
-        download_file(url("/big/" + std::to_string(1000 + i)), files_ / "libs" / std::to_string(i));
+        download_file(url("/big/" + std::to_string(1000 + i)), files_ / "libs" / std::to_string(i), any_size);
       });
     });
   }
@@ -294,7 +325,8 @@ TEST_F(HttpTest, ParallelDownloadsIntoOneNewFolderAllSucceed) {
 TEST_F(HttpTest, DownloadsShareOneMultiHandle) {
   std::vector<std::unique_ptr<FileDownload>> downloads;
   for (const char* target : {"/big/5000", "/status/404", "/bytes?hex=6f6b"}) {
-    downloads.push_back(std::make_unique<FileDownload>(url(target), files_ / fs::path(target).filename()));
+    downloads.push_back(
+        std::make_unique<FileDownload>(url(target), files_ / fs::path(target).filename(), any_size));
   }
   std::map<std::string, std::string> outcomes;
   {
@@ -322,7 +354,7 @@ TEST_F(HttpTest, DownloadsShareOneMultiHandle) {
 
 TEST_F(HttpTest, StalledResponseFailsAfterTheStallLimit) {
   env_.set("VELTANE_STALL_TIMEOUT", "1");
-  std::string error = error_of([&] { get_bytes(url("/stall")); });
+  std::string error = error_of([&] { get_bytes(url("/stall"), any_size); });
   EXPECT_EQ(error.rfind("error reading response body for url (" + url("/stall") +
                             "): Timeout was reached: Operation too slow",
                         0),
@@ -332,13 +364,13 @@ TEST_F(HttpTest, StalledResponseFailsAfterTheStallLimit) {
 
 TEST_F(HttpTest, InvalidTimeoutSettingFailsTheRequest) {
   env_.set("VELTANE_CONNECT_TIMEOUT", "soon");
-  EXPECT_NE(error_of([&] { get_bytes(url("/bytes?hex=6869")); }).find("VELTANE_CONNECT_TIMEOUT"),
+  EXPECT_NE(error_of([&] { get_bytes(url("/bytes?hex=6869"), any_size); }).find("VELTANE_CONNECT_TIMEOUT"),
             std::string::npos);
 }
 
 TEST_F(HttpTest, CertificatesAreVerified) {
   env_.set("SSL_CERT_FILE", std::nullopt);
-  std::string error = error_of([&] { get_bytes(url("/bytes?hex=6869&untrusted")); });
+  std::string error = error_of([&] { get_bytes(url("/bytes?hex=6869&untrusted"), any_size); });
   EXPECT_EQ(error.rfind("error sending request for url (" + url("/bytes?hex=6869&untrusted") + "): ", 0), 0u)
       << error;
   EXPECT_NE(error.find("certificate"), std::string::npos) << error;
@@ -346,22 +378,23 @@ TEST_F(HttpTest, CertificatesAreVerified) {
   // Trusting the CA is not enough when the name does not match the certificate.
   env_.set("SSL_CERT_FILE", server_->ca_file().string());
   const std::string other_name = "https://127.0.0.2:" + std::to_string(server_->port()) + "/bytes?hex=6869";
-  error = error_of([&] { get_bytes(other_name); });
+  error = error_of([&] { get_bytes(other_name, any_size); });
   EXPECT_EQ(error.rfind("error sending request for url (" + other_name + "): ", 0), 0u) << error;
 }
 
 TEST_F(HttpTest, RefusedConnectionNamesTheUrlAndCause) {
   EXPECT_EQ(error_of([&] {
-              get_bytes("https://127.0.0.1:1/x");
+              get_bytes("https://127.0.0.1:1/x", any_size);
             }).rfind("error sending request for url (https://127.0.0.1:1/x): Couldn't connect to server", 0),
             0u);
 }
 
 TEST_F(HttpTest, UpperCaseHttpProxyIsHonoured) {
   env_.set("HTTP_PROXY", "https://127.0.0.1:" + std::to_string(server_->port()));
-  EXPECT_EQ(get_bytes("http://veltane.invalid/bytes?hex=6f6b&proxied"), "ok");
+  EXPECT_EQ(get_bytes("http://veltane.invalid/bytes?hex=6f6b&proxied", any_size), "ok");
   env_.set("NO_PROXY", "veltane.invalid");
-  EXPECT_NE(error_of([&] { get_bytes("http://veltane.invalid/bytes?hex=6f6b&direct"); }), "<no error>");
+  EXPECT_NE(error_of([&] { get_bytes("http://veltane.invalid/bytes?hex=6f6b&direct", any_size); }),
+            "<no error>");
 }
 
 TEST_F(HttpTest, LogRecordsRequestsWithoutCredentials) {
@@ -372,7 +405,7 @@ TEST_F(HttpTest, LogRecordsRequestsWithoutCredentials) {
   const auto old_level = log.level();
   log.set_level(spdlog::level::trace);
   env_.set("HTTP_PROXY", "https://user:secret@127.0.0.1:" + std::to_string(server_->port()));
-  EXPECT_EQ(get_bytes("http://user:hidden@veltane.invalid/bytes?hex=6f6b&logged"), "ok");
+  EXPECT_EQ(get_bytes("http://user:hidden@veltane.invalid/bytes?hex=6f6b&logged", any_size), "ok");
   log.set_level(old_level);
   log.sinks().pop_back();
 
@@ -394,44 +427,67 @@ TEST_F(HttpTest, PlanAsksEachUrlOnceForEveryCaller) {
   {
     RequestPlan plan;
     const std::string once = url("/bytes?hex=7b7d&type=application/json&asked-once");
-    EXPECT_EQ(get_bytes(once), "{}");
+    EXPECT_EQ(get_bytes(once, json_document_limit), "{}");
     EXPECT_EQ(get_text(once), "{}");
     EXPECT_EQ(get_json_document(once), Json::object());
-    EXPECT_EQ(error_of([&] { get_bytes(url("/status/503?failed-once")); }),
+    EXPECT_EQ(error_of([&] { get_bytes(url("/status/503?failed-once"), any_size); }),
               "HTTP status server error (503 Service Unavailable) for url (" +
                   url("/status/503?failed-once") + ")");
     // A second caller gets the first's answer, a failure too.
-    EXPECT_EQ(error_of([&] { get_text(url("/status/503?failed-once")); }),
+    EXPECT_EQ(error_of([&] { get_bytes(url("/status/503?failed-once"), any_size); }),
               "HTTP status server error (503 Service Unavailable) for url (" +
                   url("/status/503?failed-once") + ")");
   }
   EXPECT_EQ(requests_with("asked-once").size(), 1u);
   EXPECT_EQ(requests_with("failed-once").size(), 1u);
+  {
+    RequestPlan plan;
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(get_bytes_if_present(url("/status/404?absent-once"), any_size), std::nullopt);
+    // An answer is kept for the limit it was asked with: another limit asks again, and holds.
+    EXPECT_EQ(get_bytes(url("/big/100?limits"), any_size).size(), 100u);
+    EXPECT_NE(error_of([&] {
+                get_bytes(url("/big/100?limits"), BodyLimit{10, "small body"});
+              }),
+              "<no error>");
+  }
+  EXPECT_EQ(requests_with("absent-once").size(), 1u);
+  EXPECT_EQ(requests_with("limits").size(), 2u);
   // Nothing is kept between runs.
   {
     RequestPlan next_run;
-    EXPECT_EQ(get_bytes(url("/bytes?hex=7b7d&type=application/json&asked-once")), "{}");
+    EXPECT_EQ(get_bytes(url("/bytes?hex=7b7d&type=application/json&asked-once"), any_size), "{}");
   }
   EXPECT_EQ(requests_with("asked-once").size(), 2u);
 }
 
 TEST_F(HttpTest, PrefetchedRequestsAreInFlightTogether) {
   RequestPlan plan;
-  for (const char* part : {"a", "b", "c"}) prefetch(url(std::string("/barrier/prefetch/3?") + part));
+  for (const char* part : {"a", "b", "c"})
+    prefetch(url(std::string("/barrier/prefetch/3?") + part), any_size);
   // Consumed in another order than started: each waits for its own answer only.
   for (const char* part : {"c", "a", "b"})
-    EXPECT_EQ(get_bytes(url(std::string("/barrier/prefetch/3?") + part)), "met");
+    EXPECT_EQ(get_bytes(url(std::string("/barrier/prefetch/3?") + part), any_size), "met");
+}
+
+TEST_F(HttpTest, PrefetchThenStartsWhatAnAnswerNames) {
+  RequestPlan plan;
+  // The first answer names the second request; started from it, that one is in flight with the third.
+  prefetch(url("/bytes?hex=2f626172726965722f7468656e2f323f62&names-the-next"), any_size,
+           [this](const RequestPlan::Answer& answer) { prefetch(url(answer.body), any_size); });
+  EXPECT_EQ(get_bytes(url("/barrier/then/2?a"), any_size), "met");
+  EXPECT_EQ(get_bytes(url("/barrier/then/2?b"), any_size), "met");
 }
 
 TEST_F(HttpTest, FailuresReachOnlyTheCallerThatAsks) {
   RequestPlan plan;
-  prefetch(url("/status/404?first-failure"));
-  prefetch(url("/status/500?second-failure"));
-  prefetch(url("/bytes?hex=6f6b&fine"));
+  prefetch(url("/status/404?first-failure"), any_size);
+  prefetch(url("/status/500?second-failure"), any_size);
+  prefetch(url("/bytes?hex=6f6b&fine"), any_size);
   // Nobody has asked for the failed answers yet: no error so far.
-  EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&fine")), "ok");
+  EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&fine"), any_size), "ok");
   // The code's own order decides which failure it meets first, not the order they happened in.
-  EXPECT_EQ(error_of([&] { get_bytes(url("/status/500?second-failure")); }),
+  EXPECT_EQ(error_of([&] { get_bytes(url("/status/500?second-failure"), any_size); }),
             "HTTP status server error (500 Internal Server Error) for url (" +
                 url("/status/500?second-failure") + ")");
 }
@@ -439,28 +495,28 @@ TEST_F(HttpTest, FailuresReachOnlyTheCallerThatAsks) {
 TEST_F(HttpTest, PlanEndCancelsRequestsNobodyAskedFor) {
   {
     RequestPlan plan;
-    prefetch(url("/stall?unneeded"));
-    EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&needed")), "ok");
+    prefetch(url("/stall?unneeded"), any_size);
+    EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&needed"), any_size), "ok");
   }  // must not wait for the stalled answer
   EXPECT_EQ(requests_with("unneeded").size(), 1u);
 }
 
 TEST_F(HttpTest, DownloadsAndFetchesOfARunShareItsDriver) {
   RequestPlan plan;
-  prefetch(url("/barrier/run/3?prefetched"));
+  prefetch(url("/barrier/run/3?prefetched"), any_size);
   {
     ParallelDownloads downloads;
-    downloads.start(url("/barrier/run/3?download"), files_ / "download");
+    downloads.start(url("/barrier/run/3?download"), files_ / "download", any_size);
     // The query is answered only while the download and the prefetched request are in flight too.
-    EXPECT_EQ(downloads.fetch(url("/barrier/run/3?query")), "met");
+    EXPECT_EQ(downloads.fetch(url("/barrier/run/3?query"), any_size), "met");
     EXPECT_EQ(downloads.next(), files_ / "download");
   }
   EXPECT_EQ(read_file(files_ / "download"), "met");
   // A lone download of the run advances the run's other transfers while it runs.
-  prefetch(url("/barrier/lone/2?prefetched"));
-  download_file(url("/barrier/lone/2?download"), files_ / "lone");
+  prefetch(url("/barrier/lone/2?prefetched"), any_size);
+  download_file(url("/barrier/lone/2?download"), files_ / "lone", any_size);
   EXPECT_EQ(read_file(files_ / "lone"), "met");
-  EXPECT_EQ(get_bytes(url("/barrier/lone/2?prefetched")), "met");
+  EXPECT_EQ(get_bytes(url("/barrier/lone/2?prefetched"), any_size), "met");
 }
 
 }  // namespace

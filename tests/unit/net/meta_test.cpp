@@ -45,15 +45,15 @@ TEST(ProfileJsonLibrary, WrittenWithNameThenUrl) {
             R"({"name":"a:b:1","url":"https://m/"})");
 }
 
-// The document as the client installation would receive it, with `release/` in place of the release
-// repository address (which consumers extend with the artifact's path).
+// The document as the client installation would receive it, with `release` in place of the release
+// repository address: a renamed library's url reads "release/", the address ending with "/".
 std::string edited(const std::string& document_text, const std::vector<ProfileJsonLibrary>& added = {}) {
   Json document = Json::parse(document_text);
   edit_launch_json(document, "1.8.9-gen2", added);
   std::string text = document.dump();
   const std::string release = settings::maven_release_url();
   for (auto at = text.find(release); at != std::string::npos; at = text.find(release, at)) {
-    text.replace(at, release.size(), "release/");
+    text.replace(at, release.size(), "release");
   }
   return text;
 }
