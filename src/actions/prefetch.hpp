@@ -9,6 +9,11 @@
 
 namespace veltane::actions {
 
+// With the run, before the selection: the Wendle requests, which depend on no selection, so that what
+// their answers name (the checksum file named by the version) is not a round trip later still.
+enum class WendleNeeds { version, version_and_checksum, version_checksum_and_file };
+void prefetch_wendle(WendleNeeds needs);
+
 // The stable generation (without --gen), the vanilla launch JSON, the loader's profile JSON and its
 // library list; with Wendle its version, its file and, once the version has come, its checksum file.
 void prefetch_client(const InstallSelection& selection);

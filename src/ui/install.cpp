@@ -8,6 +8,7 @@
 
 #include "actions/client.hpp"
 #include "actions/install_selection.hpp"
+#include "actions/prefetch.hpp"
 #include "actions/prism_pack.hpp"
 #include "actions/server.hpp"
 #include "net/meta.hpp"
@@ -66,6 +67,12 @@ InstallationResult install_mmc(const MmcCommand& command, const ProgressSender& 
 InstallationResult do_install(CommandLine command_line, ProgressSender progress) {
   // Every request of the installation: asked once, started as early as the installers allow.
   net::RequestPlan plan;
+  // The Wendle requests need no selection. (Not for "server run": it may find the server installed.)
+  if (command_line.client && !command_line.client->install.exclude_wendle)
+    actions::prefetch_wendle(actions::WendleNeeds::version_checksum_and_file);
+  if (command_line.server && !command_line.server->run && !command_line.server->install.exclude_wendle)
+    actions::prefetch_wendle(actions::WendleNeeds::version_and_checksum);
+  if (command_line.mmc) actions::prefetch_wendle(actions::WendleNeeds::version);
   if (command_line.client) return install_client(*command_line.client, progress);
   if (command_line.server) return install_server(*command_line.server, progress);
   if (command_line.mmc) return install_mmc(*command_line.mmc, progress);
