@@ -3,7 +3,7 @@
 # once on the optimised build and once on the AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 jobs=$(nproc)
 
 # ccache, when a developer has it, makes rebuilds across branches and worktrees cheap.
@@ -12,7 +12,10 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 configure() {  # dir, extra cmake args...
   local dir=$1; shift
-  [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DVELTANE_WERROR=ON "${launcher[@]}" "$@"
+  # Also when ./run.sh configured the folder without the tests.
+  if [ ! -f "$dir/build.ninja" ] || grep -q '^VELTANE_BUILD_TESTS:BOOL=OFF' "$dir/CMakeCache.txt"; then
+    cmake -S . -B "$dir" -G Ninja -DVELTANE_WERROR=ON -DVELTANE_BUILD_TESTS=ON "${launcher[@]}" "$@"
+  fi
 }
 
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -10,7 +10,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_records fuzz_rfc3339 fuzz_manifest_text fuzz_jar_manifest fuzz_zip_reader
                                     fuzz_launch_json fuzz_decode_text fuzz_mmc_launch_json fuzz_file_name)
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 dir=build-fuzz
 [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTANE_FUZZ=ON

@@ -53,7 +53,7 @@ done
 log() { echo "bench: $*" >&2; }
 
 if [ -z "$installer" ]; then
-  "$root/scripts/install-deps.sh"
+  "$root/scripts/install-deps.sh" test
   [ -f "$root/build/build.ninja" ] ||
     cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
   cmake --build "$root/build" -j "$(nproc)" >&2

@@ -1,5 +1,5 @@
 # Builds the Java server launcher into ${CMAKE_BINARY_DIR}/server_launcher.jar and embeds it into
-# veltane_core as veltane::resources::server_launcher_jar. Any edit to a Java source or to the
+# veltane_resources as veltane::resources::server_launcher_jar. Any edit to a Java source or to the
 # build scripts rebuilds the jar; new source files are picked up at the next configure.
 find_program(VELTANE_BASH bash REQUIRED)
 
@@ -16,4 +16,4 @@ add_custom_command(
   VERBATIM)
 add_custom_target(veltane_server_launcher_jar DEPENDS ${VELTANE_SERVER_LAUNCHER_JAR})
 
-veltane_embed(veltane_core server_launcher_jar ${VELTANE_SERVER_LAUNCHER_JAR})
+veltane_embed(veltane_resources server_launcher_jar ${VELTANE_SERVER_LAUNCHER_JAR})

@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the demo and the benchmarks need.
+# Installs the Debian packages a task needs: `run` (the default) what building and running the installer
+# takes, `test` that and the tools of the tests, the benchmarks and fuzzing.
 # Idempotent: it asks dpkg first and touches apt only when something is missing.
 set -euo pipefail
 
-packages=(
+what=${1:-run}
+run_packages=(
   # build
   cmake ninja-build g++ pkg-config
   # libraries
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libminizip-dev zlib1g-dev
   libcli11-dev libspdlog-dev libfmt-dev libhowardhinnant-date-dev
-  # tests
-  libgtest-dev libgmock-dev python3 python3-pytest openssl
-  # the server launcher (Java) and real JVM runs in the tests
+  # the server launcher is Java, built with the program; a JVM also runs the server `server … run` starts
   openjdk-17-jdk-headless
-  # clipboard tests under a real X server
-  xvfb xclip
+  # the manual page, and where bash completions go
+  help2man bash-completion
+  # run.sh --demo: the service emulator and its throwaway CA
+  python3 openssl
+)
+test_packages=(
+  libgtest-dev libgmock-dev python3-pytest
+  # clipboard tests under a real X server; the completion scripts under the real shells
+  xvfb xclip zsh fish
+  # the .deb test: cpack's DEB generator finds the binary with `file` and its dependencies with dpkg-shlibdeps
+  dpkg-dev file
   # benchmarks and fuzzing; nginx-light is the HTTP/2 front of the emulator (never run as a service)
   hyperfine time curl nginx-light clang libclang-rt-14-dev
 )
+
+case "$what" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

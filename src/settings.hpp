@@ -21,6 +21,6 @@ std::chrono::seconds connect_timeout();  // VELTANE_CONNECT_TIMEOUT, default 30
 std::chrono::seconds stall_timeout();    // VELTANE_STALL_TIMEOUT, default 60
 
 inline constexpr const char* standard_libraries_page = "https://modrinth.com/mod/veltane-standard-libraries";
-inline constexpr const char* user_agent = "veltane-installer/0.4.0";
+inline constexpr const char* user_agent = "veltane-installer/" VELTANE_VERSION;  // the version from CMake
 
 }  // namespace veltane::settings

@@ -12,7 +12,7 @@
 
 #include "errors.hpp"
 #include "fs/leftovers.hpp"
-#include "ui/interrupt.hpp"
+#include "runtime/interrupt.hpp"
 
 namespace veltane::fs {
 
@@ -63,7 +63,7 @@ AtomicFile::AtomicFile(std::filesystem::path target, TargetPermissions permissio
     auto candidate = folder / fmt::format(".{}.{:016x}.tmp", target_.filename().string().substr(0, 200),
                                           static_cast<std::uint64_t>(generator()));
     // Registered before it exists, so that a forced end removes it whatever happens next.
-    ui::interrupt::TemporaryFilesLock temporary_files;
+    runtime::interrupt::TemporaryFilesLock temporary_files;
     temporary_files.add(candidate);
     FileDescriptor file(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     const int error = errno;
@@ -78,9 +78,10 @@ AtomicFile::AtomicFile(std::filesystem::path target, TargetPermissions permissio
       return;
     }
     temporary_files.remove(candidate);
-    if (error != EEXIST) throw InstallerError::from_errno(error);
+    if (error != EEXIST)
+      throw InstallerError::from_os_about(std::error_code(error, std::system_category()), folder);
   }
-  throw InstallerError::from_errno(EEXIST);
+  throw InstallerError::from_os_about(std::error_code(EEXIST, std::system_category()), folder);
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
@@ -97,7 +98,7 @@ AtomicFile::~AtomicFile() {
   } catch (const InstallerError&) {
     // The file is being thrown away; a failed close changes nothing.
   }
-  ui::interrupt::TemporaryFilesLock temporary_files;
+  runtime::interrupt::TemporaryFilesLock temporary_files;
   ::unlink(temp_path_.c_str());
   temporary_files.remove(temp_path_);
 }
@@ -125,7 +126,7 @@ bool AtomicFile::commit_if(const std::function<bool()>& still_current) {
   if (::fsync(file_.get()) != 0) throw InstallerError::from_errno(errno);
   file_.close();
   {
-    ui::interrupt::TemporaryFilesLock temporary_files;
+    runtime::interrupt::TemporaryFilesLock temporary_files;
     if (!still_current()) {
       ::unlink(temp_path_.c_str());
       temporary_files.remove(temp_path_);

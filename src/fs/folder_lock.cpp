@@ -38,7 +38,8 @@ FolderLock::FolderLock(std::filesystem::path lock_file, const std::function<void
   bool waited = false;
   for (;;) {
     FileDescriptor file(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!file.is_open()) throw InstallerError::from_errno(errno);
+    if (!file.is_open())
+      throw InstallerError::from_os_about(std::error_code(errno, std::system_category()), path_);
     while (!try_flock(file.get())) {
       while_waiting(!waited);
       waited = true;

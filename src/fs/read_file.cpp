@@ -7,14 +7,21 @@
 #include <cerrno>
 
 #include "errors.hpp"
-#include "fs/file_descriptor.hpp"
 
 namespace veltane::fs {
 
 std::string read_file(const std::filesystem::path& path) {
+  return read_all(open_for_reading(path), path);
+}
+
+FileDescriptor open_for_reading(const std::filesystem::path& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.is_open())
     throw InstallerError::from_os_about(std::error_code(errno, std::system_category()), path);
+  return file;
+}
+
+std::string read_all(const FileDescriptor& file, const std::filesystem::path& path) {
   std::string content;
   char buffer[64 * 1024];
   for (;;) {

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 #include "locales/catalogue_sources.hpp"
 
 namespace veltane::locales {
@@ -23,6 +25,11 @@ const Catalogue& catalogue() {
 }
 
 namespace {
+
+std::string& locale_setting() {
+  static std::string locale = "en";
+  return locale;
+}
 
 std::optional<std::string> lookup(std::string_view locale, std::string_view key) {
   const auto& all = catalogue();
@@ -81,8 +88,16 @@ std::string substitute(std::string_view text, const Arguments& arguments) {
   return out;
 }
 
+void set_current_locale(std::string locale) {
+  locale_setting() = std::move(locale);
+}
+
+std::string_view current_locale() {
+  return locale_setting();
+}
+
 std::string translate(std::string_view key, const Arguments& arguments) {
-  auto text = try_translate(current_locale, key);
+  auto text = try_translate(current_locale(), key);
   return substitute(text ? *text : std::string(key), arguments);
 }
 

@@ -23,8 +23,10 @@ using Arguments = std::vector<std::pair<std::string_view, std::string>>;
 // Replaces each "%{name}" whose name is among `arguments`, once, left to right; others stay as written.
 std::string substitute(std::string_view text, const Arguments& arguments);
 
-// The process's locale; nothing in the program changes it from "en".
-inline constexpr std::string_view current_locale = "en";
+// The process's locale, "en" until start-up sets the user's (see user_locale.hpp). Set it once, before
+// other threads translate: lookups read it without a lock.
+void set_current_locale(std::string locale);
+std::string_view current_locale();
 
 // The text of `key` in the current locale (the key itself when missing) with placeholders filled.
 std::string translate(std::string_view key, const Arguments& arguments = {});

@@ -1,7 +1,6 @@
 // Building CLIENT and configuring each request's easy handle.
 #include "net/client.hpp"
 
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <cstdlib>
@@ -9,8 +8,9 @@
 
 #include "errors.hpp"
 #include "net/redact.hpp"
+#include "runtime/interrupt.hpp"
+#include "runtime/logging.hpp"
 #include "settings.hpp"
-#include "ui/interrupt.hpp"
 
 namespace veltane::net {
 namespace {
@@ -21,16 +21,6 @@ std::optional<std::string> environment(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
-}
-
-std::shared_ptr<spdlog::logger> http_logger() {
-  if (auto existing = spdlog::get(logger_name)) return existing;
-  try {
-    return spdlog::stderr_color_mt(logger_name);
-  } catch (const spdlog::spdlog_ex&) {
-    // Another thread registered it between the two calls.
-    return spdlog::get(logger_name);
-  }
 }
 
 bool starts_with_http(std::string_view url) {
@@ -78,7 +68,7 @@ int trace_curl(CURL*, curl_infotype type, char* data, size_t size, void* user) n
 
 // Every transfer stops within one libcurl round once the user interrupts the installer.
 int stop_when_interrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-  return ui::interrupt::requested() ? 1 : 0;
+  return runtime::interrupt::requested() ? 1 : 0;
 }
 
 }  // namespace
@@ -89,7 +79,7 @@ Client& Client::instance() {
   return *client;
 }
 
-Client::Client() : logger_(http_logger()) {
+Client::Client() : logger_(runtime::logger(logger_name)) {
   check_curl(curl_global_init(CURL_GLOBAL_DEFAULT), "curl_global_init");
   share_.set(CURLSHOPT_LOCKFUNC, &Client::lock);
   share_.set(CURLSHOPT_UNLOCKFUNC, &Client::unlock);

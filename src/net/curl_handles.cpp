@@ -48,7 +48,7 @@ MultiHandle::MultiHandle() : handle_(curl_multi_init()) {
   if (handle_ == nullptr) throw InstallerError("curl_multi_init failed: out of memory");
   try {
     // curl_multi_wakeup may be called from another thread; the WakeUp is gone before the cleanup below.
-    wake_up_ = std::make_unique<ui::interrupt::WakeUp>([multi = handle_] { curl_multi_wakeup(multi); });
+    wake_up_ = std::make_unique<runtime::interrupt::WakeUp>([multi = handle_] { curl_multi_wakeup(multi); });
   } catch (...) {
     curl_multi_cleanup(handle_);
     throw;
@@ -91,9 +91,9 @@ int MultiHandle::perform() {
 }
 
 void MultiHandle::poll(int timeout_ms) {
-  ui::interrupt::check();
+  runtime::interrupt::check();
   check_curl(curl_multi_poll(handle_, nullptr, 0, timeout_ms, nullptr), "curl_multi_poll");
-  ui::interrupt::check();
+  runtime::interrupt::check();
 }
 
 std::optional<std::pair<CURL*, CURLcode>> MultiHandle::next_done() {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/interrupt.hpp"
+#include "runtime/interrupt.hpp"
 
 namespace veltane::net {
 
@@ -42,7 +42,7 @@ class EasyHandle {
 
 // A multi handle driving several easy handles at once. Destroying it removes (cancels) every transfer
 // still added, so it must be destroyed before the easy handles it drives. An interruption (SIGINT,
-// SIGTERM) wakes its poll, which then throws ui::interrupt::InterruptedError.
+// SIGTERM) wakes its poll, which then throws runtime::interrupt::InterruptedError.
 class MultiHandle {
  public:
   MultiHandle();
@@ -68,7 +68,7 @@ class MultiHandle {
  private:
   CURLM* handle_;
   std::vector<CURL*> added_;
-  std::unique_ptr<ui::interrupt::WakeUp> wake_up_;
+  std::unique_ptr<runtime::interrupt::WakeUp> wake_up_;
 };
 
 // Runs one easy handle to its end on this thread, like curl_easy_perform, but on a multi handle so an

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "net/request_plan.hpp"
-#include "net/text_decoding.hpp"
 #include "net/transfer.hpp"
-#include "ui/interrupt.hpp"
+#include "runtime/interrupt.hpp"
+#include "text/text_decoding.hpp"
 
 namespace veltane::net {
 namespace {
@@ -59,7 +59,7 @@ std::optional<std::string> get_bytes_if_present(const std::string& url, BodyLimi
   }
   InMemory body(url, limit);
   const CURLcode result = perform_alone(body.transfer().handle());
-  ui::interrupt::check();
+  runtime::interrupt::check();
   if (result == CURLE_OK && body.transfer().status() == 404) return std::nullopt;
   body.transfer().complete(result);
   return body.take();

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "errors.hpp"
-#include "net/json_record.hpp"
 #include "net/transfer.hpp"
+#include "text/json_record.hpp"
 
 namespace veltane::net {
 

@@ -6,7 +6,7 @@
 
 #include "net/http.hpp"
 #include "net/request_plan.hpp"
-#include "ui/interrupt.hpp"
+#include "runtime/interrupt.hpp"
 
 namespace veltane::net {
 
@@ -79,7 +79,7 @@ std::optional<std::string> ParallelDownloads::query(const std::string& url, Body
     driver_->cancel(query.handle());
     throw;
   }
-  ui::interrupt::check();
+  runtime::interrupt::check();
   if (absent_allowed && *result == CURLE_OK && query.status() == 404) return std::nullopt;
   query.complete(*result);
   return body;

@@ -14,7 +14,7 @@
 
 #include "errors.hpp"
 #include "fs/leftovers.hpp"
-#include "ui/interrupt.hpp"
+#include "runtime/interrupt.hpp"
 
 namespace veltane::net {
 namespace {
@@ -37,13 +37,13 @@ mode_t current_umask() {
 PartialFile::PartialFile(std::filesystem::path destination) : destination_(std::move(destination)) {
   struct stat existing {};
   if (::stat(destination_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-    throw InstallerError::from_errno(EISDIR);
+    throw InstallerError::from_os_about(std::error_code(EISDIR, std::system_category()), destination_);
   }
   std::filesystem::path folder = destination_.parent_path();
   if (!folder.empty()) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) throw InstallerError::from_os(error);
+    if (error) throw InstallerError::from_os_about(error, folder);
   }
   // Long names are shortened so the temporary name stays within the file system's name limit.
   std::string name = destination_.filename().string().substr(0, 200);
@@ -51,12 +51,12 @@ PartialFile::PartialFile(std::filesystem::path destination) : destination_(std::
   // this file is still being written.
   std::string pattern = (folder / ("." + name + ".XXXXXX.part")).string();
   const mode_t mode = 0666 & ~current_umask();
-  ui::interrupt::TemporaryFilesLock temporary_files;
+  runtime::interrupt::TemporaryFilesLock temporary_files;
   for (;;) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     fd_ = ::mkstemps(buffer.data(), 5);
-    if (fd_ < 0) throw InstallerError::from_errno(errno);
+    if (fd_ < 0) throw InstallerError::from_os_about(std::error_code(errno, std::system_category()), folder);
     temporary_ = buffer.data();
     try {
       temporary_files.add(temporary_);
@@ -83,7 +83,7 @@ PartialFile::PartialFile(std::filesystem::path destination) : destination_(std::
 PartialFile::~PartialFile() {
   if (fd_ >= 0) ::close(fd_);
   if (committed_) return;
-  ui::interrupt::TemporaryFilesLock temporary_files;
+  runtime::interrupt::TemporaryFilesLock temporary_files;
   ::unlink(temporary_.c_str());
   temporary_files.remove(temporary_);
 }
@@ -103,7 +103,7 @@ void PartialFile::commit() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw InstallerError::from_errno(errno);
-  ui::interrupt::TemporaryFilesLock temporary_files;
+  runtime::interrupt::TemporaryFilesLock temporary_files;
   if (::rename(temporary_.c_str(), destination_.c_str()) != 0) throw InstallerError::from_errno(errno);
   temporary_files.remove(temporary_);
   committed_ = true;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "ui/interrupt.hpp"
+#include "runtime/interrupt.hpp"
 
 namespace veltane::net {
 namespace {
@@ -102,7 +102,7 @@ const RequestPlan::Answer& RequestPlan::get(const std::string& url, BodyLimit li
 
 const RequestPlan::Answer* RequestPlan::get_if_present(const std::string& url, BodyLimit limit) {
   Entry& entry = wait(url, limit);
-  ui::interrupt::check();
+  runtime::interrupt::check();
   if (entry.result == CURLE_OK && entry.status == 404) return nullptr;
   if (entry.error) std::rethrow_exception(entry.error);
   return &entry.answer;

@@ -9,7 +9,7 @@
 #include "net/client.hpp"
 #include "net/redact.hpp"
 #include "net/request_plan.hpp"
-#include "ui/interrupt.hpp"
+#include "runtime/interrupt.hpp"
 
 namespace veltane::net {
 namespace {
@@ -203,7 +203,7 @@ void Transfer::perform() {
 void Transfer::complete(CURLcode result) {
   // An interruption aborts transfers from the progress callback; whatever libcurl reports then, the
   // run is interrupted, not failed.
-  ui::interrupt::check();
+  runtime::interrupt::check();
   auto& log = Client::instance().log();
   const std::string shown_url = redact_credentials(url_);
   if (sink_failure_) {

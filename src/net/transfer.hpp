@@ -57,7 +57,7 @@ class Transfer {
   // Turns libcurl's result into success or an InstallerError in the HTTP diagnostic form: transport
   // failures, a redirect to anything but https (naming both addresses), a status outside 2xx (naming
   // status and URL), a body over the limit, or the sink's own exception. After SIGINT or SIGTERM it
-  // throws ui::interrupt::InterruptedError instead.
+  // throws runtime::interrupt::InterruptedError instead.
   void complete(CURLcode result);
 
   // After completion: the final status (after redirects) and the Content-Type header, if any.

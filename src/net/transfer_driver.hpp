@@ -37,7 +37,7 @@ class TransferDriver {
 
   // One round: libcurl works, then the transfers that finished leave the multi handle and their
   // callbacks run, in completion order. When none finished, waits for activity (libcurl shortens the
-  // wait to its own timers) and works once more. Throws ui::interrupt::InterruptedError when the run
+  // wait to its own timers) and works once more. Throws runtime::interrupt::InterruptedError when the run
   // is interrupted, and a logic_error when nothing is running.
   void drive();
 

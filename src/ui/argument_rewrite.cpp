@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -47,10 +48,6 @@ constexpr std::array<std::string_view, 15> value_options{
     "--java",
 };
 
-bool takes_value(std::string_view word) {
-  return std::find(value_options.begin(), value_options.end(), word) != value_options.end();
-}
-
 // "--generation" → "--gen", "--generation=2" → "--gen=2".
 std::string canonical_option(const std::string& word) {
   const auto equals = word.find('=');
@@ -81,6 +78,21 @@ void split_equals_value(std::vector<std::string>& arguments, std::size_t index) 
 }
 
 }  // namespace
+
+bool takes_value(std::string_view word) {
+  return std::find(value_options.begin(), value_options.end(), word) != value_options.end();
+}
+
+std::vector<std::string> other_spellings(std::string_view canonical) {
+  std::vector<std::string> spellings;
+  using Table = std::span<const std::pair<std::string_view, std::string_view>>;
+  for (const Table table : {Table(subcommand_spellings), Table(option_spellings)}) {
+    for (const auto& [spelling, name] : table) {
+      if (name == canonical) spellings.emplace_back(spelling);
+    }
+  }
+  return spellings;
+}
 
 std::string canonical_subcommand(const std::string& word) {
   for (const auto& [spelling, canonical] : subcommand_spellings) {
@@ -127,6 +139,31 @@ std::vector<std::string> rewrite_arguments(std::vector<std::string> arguments) {
     ++index;  // the value is never an option name or a subcommand
   }
   return arguments;
+}
+
+std::optional<std::vector<std::string>> help_request(const std::vector<std::string>& arguments) {
+  const auto end = std::find(arguments.begin(), arguments.end(), "--");
+  if (std::find_if(arguments.begin(), end,
+                   [](const std::string& word) { return word == "-h" || word == "--help"; }) == end) {
+    return std::nullopt;
+  }
+  std::vector<std::string> path;
+  auto word = arguments.begin();
+  if (word != end && *word == "help") ++word;
+  if (word == end) return path;
+  const std::string first = canonical_subcommand(*word);
+  if (first.starts_with('-')) return path;  // an option of the program itself
+  path.push_back(first);
+  if (path.front() == "server") {
+    for (++word; word != end; ++word) {
+      if (*word == "run") {
+        path.push_back("run");
+        break;
+      }
+      if (takes_value(*word) && word + 1 != end) ++word;  // "-d run" names a folder
+    }
+  }
+  return path;
 }
 
 }  // namespace veltane::ui

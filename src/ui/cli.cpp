@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -15,20 +16,28 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "errors.hpp"
+#include "install/driver.hpp"
+#include "locales/catalogue.hpp"
+#include "locales/user_locale.hpp"
+#include "runtime/background_tasks.hpp"
+#include "runtime/interrupt.hpp"
+#include "runtime/logging.hpp"
+#include "runtime/progress_channel.hpp"
 #include "settings.hpp"
 #include "text/printable.hpp"
-#include "ui/background_tasks.hpp"
 #include "ui/command_tree.hpp"
-#include "ui/install.hpp"
-#include "ui/interrupt.hpp"
 #include "ui/listings.hpp"
 #include "ui/locations.hpp"
-#include "ui/logging.hpp"
-#include "ui/progress_channel.hpp"
 #include "ui/progress_display.hpp"
 
 namespace veltane::ui {
+
+namespace interrupt = runtime::interrupt;
+using runtime::ProgressChannel;
+using runtime::ProgressSender;
 namespace {
 
 constexpr auto redraw_tick = std::chrono::milliseconds(100);
@@ -68,15 +77,15 @@ class SenderClosing {
   std::shared_ptr<ProgressChannel> channel_;
 };
 
-InstallationResult install_with_progress(CommandLine command_line) {
+InstallationResult install_with_progress(InstallRequest request) {
   auto channel = std::make_shared<ProgressChannel>();
   InstallationOutcome outcome;
 
   // Joined below, and by the destructor should the display throw.
-  std::jthread task([&outcome, channel, command_line = std::move(command_line)]() mutable {
+  std::jthread task([&outcome, channel, request = std::move(request)]() mutable {
     SenderClosing closing(channel);
     try {
-      outcome.result = do_install(std::move(command_line), ProgressSender(channel));
+      outcome.result = do_install(std::move(request), ProgressSender(channel));
     } catch (const InstallerError& error) {
       outcome.error = error;
     } catch (const interrupt::InterruptedError&) {
@@ -136,7 +145,9 @@ InstallationResult parse(CommandLine command_line) {
   if (command_line.loader_versions) return list_loader_versions(*command_line.loader_versions);
   if (command_line.game_versions) return list_game_versions(*command_line.game_versions);
   interrupt::set_interrupted_text(installation_interrupted);
-  return install_with_progress(std::move(command_line));
+  return install_with_progress(InstallRequest{.client = std::move(command_line.client),
+                                              .mmc = std::move(command_line.mmc),
+                                              .server = std::move(command_line.server)});
 }
 
 void print_completion() {
@@ -156,7 +167,11 @@ int report_interruption() {
 }
 
 int run(std::vector<std::string> arguments) {
-  auto parsed = parse_command_line(std::move(arguments), default_directories(), std::cout, std::cerr);
+  // Help goes to standard output, but a bare invocation's to standard error: wrap for whichever is a
+  // terminal, and at 80 columns when neither is.
+  const int help_stream = ::isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : STDERR_FILENO;
+  auto parsed = parse_command_line(std::move(arguments), default_directories(), std::cout, std::cerr,
+                                   terminal_width(help_stream));
   std::cout.flush();
   if (!parsed.command_line) return parsed.exit_status;
 
@@ -185,7 +200,10 @@ int main_entry(int argc, char** argv) {
   int status = 0;
   try {
     interrupt::install_handlers();
-    init_logging();
+    // Before any other thread translates. Only catalogue texts follow it: the fixed English lines, the
+    // listings, help and the files written stay as they are.
+    locales::set_current_locale(locales::locale_from_environment(std::getenv));
+    runtime::init_logging();
     status = run(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   } catch (const interrupt::InterruptedError&) {
     status = report_interruption();
@@ -201,7 +219,7 @@ int main_entry(int argc, char** argv) {
   }
   // A started server keeps the installer alive until it ends, and its status becomes the installer's:
   // the installer's own work was done when it started the server.
-  if (const auto server_status = join_background_tasks()) status = *server_status;
+  if (const auto server_status = runtime::join_background_tasks()) status = *server_status;
   return status;
 }
 

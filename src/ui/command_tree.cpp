@@ -7,11 +7,16 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <utility>
 
 #include "ui/argument_rewrite.hpp"
+#include "ui/command_description.hpp"
+#include "ui/completions.hpp"
+#include "ui/suggestion.hpp"
 
 namespace veltane::ui {
 namespace {
@@ -19,16 +24,84 @@ namespace {
 constexpr const char* program_name = "veltane-installer";
 constexpr const char* version_text = "veltane-installer " VELTANE_VERSION;
 
+// The words of a help text, where a bracketed note ("[default: /home/u/.minecraft]") counts as one word so
+// that a wrapped line never splits it.
+std::vector<std::string> help_words(const std::string& text) {
+  std::vector<std::string> words;
+  std::stringstream input(text);
+  for (std::string word; input >> word;) {
+    if (!words.empty() && words.back().starts_with('[') && !words.back().ends_with(']')) {
+      words.back() += " " + word;
+    } else {
+      words.push_back(word);
+    }
+  }
+  return words;
+}
+
 // Help pages in the usual "-d, --dir <DIR>  text [default: …] [possible values: …]" layout.
 class HelpFormatter : public CLI::Formatter {
  public:
-  HelpFormatter() { column_width(36); }  // fits "-p, --generate-profile <VALUE>"
+  HelpFormatter() { column_width(38); }  // fits "-m, --minecraft-version <VERSION>" and two spaces
+
+  // Descriptions wrap to this many columns.
+  void width(std::size_t columns) { width_ = columns; }
+
+  // "  name   description", the description wrapped at spaces to the width and its continuation lines
+  // indented to the description column. A name too long for its column, or a terminal too narrow for
+  // two columns, puts the description on the lines below the name, indented less.
+  std::string entry(const std::string& name, const std::string& description) const {
+    constexpr std::size_t narrow_indent = 10;
+    constexpr std::size_t least_room = 40;
+    const bool two_columns = width_ >= get_column_width() + least_room;
+    const std::size_t column = two_columns ? get_column_width() : narrow_indent;
+    std::string out = "  " + name;
+    if (description.empty()) return out + "\n";
+    if (!two_columns || out.size() + 1 > column) {
+      out += "\n" + std::string(column, ' ');
+    } else {
+      out.append(column - out.size(), ' ');
+    }
+    const std::size_t room = width_ > column ? width_ - column : 1;
+    std::size_t line = 0;
+    for (const std::string& word : help_words(description)) {
+      if (line > 0 && line + 1 + word.size() > room) {
+        out += "\n" + std::string(column, ' ');
+        line = 0;
+      } else if (line > 0) {
+        out += ' ';
+        ++line;
+      }
+      out += word;
+      line += word.size();
+    }
+    return out + "\n";
+  }
+
+  std::string make_option(const CLI::Option* option, bool is_positional) const override {
+    return entry(make_option_name(option, is_positional) + make_option_opts(option),
+                 make_option_desc(option));
+  }
 
   void possible_values(const CLI::Option* option, std::string values) {
     possible_values_[option] = std::move(values);
   }
   void subcommand_names(const CLI::App* subcommand, std::string flag_form, std::string aliases) {
     subcommand_names_[subcommand] = {std::move(flag_form), std::move(aliases)};
+  }
+
+  // The flag forms shown on the help page ("--client"; "--prism" among the aliases).
+  std::vector<std::string> visible_flag_forms(const CLI::App* subcommand) const {
+    std::vector<std::string> forms;
+    const auto found = subcommand_names_.find(subcommand);
+    if (found == subcommand_names_.end()) return forms;
+    if (!found->second.first.empty()) forms.push_back(found->second.first);
+    std::stringstream aliases(found->second.second);
+    for (std::string alias; std::getline(aliases, alias, ',');) {
+      alias.erase(0, alias.find_first_not_of(' '));
+      if (alias.starts_with("--")) forms.push_back(alias);
+    }
+    return forms;
   }
 
   std::string make_option_name(const CLI::Option* option, bool is_positional) const override {
@@ -60,9 +133,7 @@ class HelpFormatter : public CLI::Formatter {
       if (!found->second.first.empty()) text += " [flag: " + found->second.first + "]";
       if (!found->second.second.empty()) text += " [aliases: " + found->second.second + "]";
     }
-    std::stringstream out;
-    CLI::detail::format_help(out, subcommand->get_name(), text, get_column_width());
-    return out.str();
+    return entry(subcommand->get_name(), text);
   }
 
   std::string make_usage(const CLI::App* app, std::string name) const override {
@@ -83,6 +154,7 @@ class HelpFormatter : public CLI::Formatter {
   }
 
  private:
+  std::size_t width_ = 80;
   std::map<const CLI::Option*, std::string> possible_values_;
   std::map<const CLI::App*, std::pair<std::string, std::string>> subcommand_names_;
 };
@@ -167,13 +239,18 @@ struct Bindings {
   std::string game_versions_gen;
   bool show_snapshots = false;
   bool show_historical = false;
+  bool game_versions_json = false;
 
   bool show_betas = false;
   std::string loader_versions_type = "fabric";
   CLI::Option* loader_versions_gen_option = nullptr;
   std::string loader_versions_gen;
+  bool loader_versions_json = false;
+
+  bool intermediary_generations_json = false;
 
   std::vector<std::string> help_names;
+  std::string completions_shell;
 };
 
 // The parsed subcommands of `app` each also hold options; these pointers find them after parsing.
@@ -188,6 +265,9 @@ struct Tree {
   CLI::App* loader_versions = nullptr;
   CLI::App* intermediary_generations = nullptr;
   CLI::App* help = nullptr;
+  CLI::App* completions = nullptr;
+  // What the values of options are, for the completion scripts; options not named take free text.
+  std::map<const CLI::Option*, std::pair<OptionDescription::Value, std::vector<std::string>>> value_kinds;
 };
 
 CLI::Option* add_flag(CLI::App& command, const std::string& names, bool& target, const std::string& help) {
@@ -203,6 +283,7 @@ CLI::Option* add_boolean(Tree& tree, CLI::App& command, const std::string& names
                      ->default_str(target)
                      ->check(one_of({"true", "false"}, LetterCase::Exact));
   tree.formatter->possible_values(option, "true, false");
+  tree.value_kinds[option] = {OptionDescription::Value::Choice, {"true", "false"}};
   return option;
 }
 
@@ -212,6 +293,7 @@ CLI::Option* add_loader_type(Tree& tree, CLI::App& command, std::string& target)
                      ->default_str("fabric")
                      ->check(one_of({"fabric", "quilt"}, LetterCase::Ignored));
   tree.formatter->possible_values(option, "fabric, quilt");
+  tree.value_kinds[option] = {OptionDescription::Value::Choice, {"fabric", "quilt"}};
   return option;
 }
 
@@ -234,21 +316,30 @@ void add_arguments(Tree& tree, CLI::App& command, InstallBinding& binding) {
            "Do not include Wendle (Cross-Intermediary Remapper)");
 }
 
-CLI::Option* add_dir(CLI::App& command, std::string& target, const std::string& help) {
-  return command.add_option("-d,--dir", target, help)->type_name("DIR")->default_str(target);
+// Added after the listing's own options, so that the help pages keep their order.
+CLI::Option* add_json_flag(CLI::App& command, bool& target) {
+  return add_flag(command, "--json", target, "Print one JSON document instead of text lines");
+}
+
+CLI::Option* add_dir(Tree& tree, CLI::App& command, std::string& target, const std::string& help) {
+  auto* option = command.add_option("-d,--dir", target, help)->type_name("DIR")->default_str(target);
+  tree.value_kinds[option] = {OptionDescription::Value::Directory, {}};
+  return option;
 }
 
 void build_tree(Tree& tree, Bindings& values, const DefaultDirectories& defaults) {
   CLI::App& app = tree.app;
   app.formatter(tree.formatter);
   app.set_help_flag("-h,--help", "Print help");
+  // Hidden: every help page at once, which the manual page is made from.
+  app.set_help_all_flag("--help-all", "Print the help of every subcommand")->group("");
   app.set_version_flag("-V,--version", std::string(version_text), "Print version");
   // Copied into every subcommand created below: a repeated option is a usage error.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 
   tree.client = app.add_subcommand("client", "Client installation for the official launcher");
   values.client_dir = defaults.client;
-  add_dir(*tree.client, values.client_dir, "Installation directory");
+  add_dir(tree, *tree.client, values.client_dir, "Installation directory");
   add_boolean(tree, *tree.client, "-p,--generate-profile", values.client_generate_profile,
               "Whether to generate a launch profile");
   add_arguments(tree, *tree.client, values.client);
@@ -256,7 +347,7 @@ void build_tree(Tree& tree, Bindings& values, const DefaultDirectories& defaults
 
   tree.mmc = app.add_subcommand("mmc", "Generate an instance for MultiMC/PrismLauncher")->alias("prism");
   values.mmc_dir = defaults.mmc;
-  add_dir(*tree.mmc, values.mmc_dir, "Output directory");
+  add_dir(tree, *tree.mmc, values.mmc_dir, "Output directory");
   add_boolean(tree, *tree.mmc, "-z,--generate-zip", values.mmc_generate_zip,
               "Whether to generate an instance zip instead of installing an instance into the directory");
   add_boolean(tree, *tree.mmc, "-c,--copy-profile-path", values.mmc_copy_profile_path,
@@ -266,7 +357,7 @@ void build_tree(Tree& tree, Bindings& values, const DefaultDirectories& defaults
 
   tree.server = app.add_subcommand("server", "Server installation");
   values.server_dir = defaults.server;
-  add_dir(*tree.server, values.server_dir, "Installation directory");
+  add_dir(tree, *tree.server, values.server_dir, "Installation directory");
   add_flag(*tree.server, "--download-minecraft", values.server_download_minecraft,
            "Whether to download the minecraft server jar");
   tree.run = tree.server->add_subcommand("run", "Install and run the server");
@@ -277,6 +368,7 @@ void build_tree(Tree& tree, Bindings& values, const DefaultDirectories& defaults
   values.run_java_option =
       tree.run->add_option("--java", values.run_java, "The java binary to use to run the server")
           ->type_name("PATH");
+  tree.value_kinds[values.run_java_option] = {OptionDescription::Value::File, {}};
   // The common options stay on server, so they are written before "run".
   add_arguments(tree, *tree.server, values.server);
   tree.server->require_subcommand(0, 1);
@@ -286,20 +378,29 @@ void build_tree(Tree& tree, Bindings& values, const DefaultDirectories& defaults
   values.game_versions_gen_option = add_gen_argument(*tree.game_versions, values.game_versions_gen);
   add_flag(*tree.game_versions, "-s,--show-snapshots", values.show_snapshots, "Include snapshot versions");
   add_flag(*tree.game_versions, "--show-historical", values.show_historical, "Include historical versions");
+  add_json_flag(*tree.game_versions, values.game_versions_json);
   tree.formatter->subcommand_names(tree.game_versions, "--list-game-versions", "");
 
   tree.loader_versions = app.add_subcommand("loader-versions", "List available loader versions.");
   add_flag(*tree.loader_versions, "-b,--show-betas", values.show_betas, "Include beta versions");
   add_loader_type(tree, *tree.loader_versions, values.loader_versions_type);
   values.loader_versions_gen_option = add_gen_argument(*tree.loader_versions, values.loader_versions_gen);
+  add_json_flag(*tree.loader_versions, values.loader_versions_json);
   tree.formatter->subcommand_names(tree.loader_versions, "--list-loader-versions", "");
 
   tree.intermediary_generations = app.add_subcommand(
       "intermediary-generations", "List the latest & stable intermediary (Brisel) generations");
+  add_json_flag(*tree.intermediary_generations, values.intermediary_generations_json);
   tree.formatter->subcommand_names(tree.intermediary_generations, "--intermediary-generations", "");
 
   tree.help = app.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
   tree.help->add_option("SUBCOMMAND", values.help_names, "The subcommand whose help to print");
+
+  // Hidden: what the package installs is made with it at build time.
+  tree.completions = app.add_subcommand("completions", "Print the completion script for a shell")->group("");
+  tree.completions->add_option("SHELL", values.completions_shell, "bash, zsh or fish")
+      ->required()
+      ->check(one_of({"bash", "zsh", "fish"}, LetterCase::Exact));
 
   // Set last: subcommands copy both from their parent when they are created.
   app.require_subcommand(0, 1);
@@ -328,19 +429,24 @@ CommandLine to_command_line(const Tree& tree, const Bindings& values) {
     command_line.server = std::move(server);
   }
   if (tree.game_versions->parsed()) {
-    GameVersionsCommand listing{std::nullopt, values.show_snapshots, values.show_historical};
+    GameVersionsCommand listing{std::nullopt, values.show_snapshots, values.show_historical,
+                                values.game_versions_json};
     if (values.game_versions_gen_option->count() > 0)
       listing.gen = parse_generation(values.game_versions_gen);
     command_line.game_versions = listing;
   }
   if (tree.loader_versions->parsed()) {
-    LoaderVersionsCommand listing{values.show_betas, values.loader_versions_type, std::nullopt};
+    LoaderVersionsCommand listing{values.show_betas, values.loader_versions_type, std::nullopt,
+                                  values.loader_versions_json};
     if (values.loader_versions_gen_option->count() > 0) {
       listing.gen = parse_generation(values.loader_versions_gen);
     }
     command_line.loader_versions = listing;
   }
-  if (tree.intermediary_generations->parsed()) command_line.intermediary_generations.emplace();
+  if (tree.intermediary_generations->parsed()) {
+    command_line.intermediary_generations =
+        IntermediaryGenerationsCommand{values.intermediary_generations_json};
+  }
   return command_line;
 }
 
@@ -369,12 +475,74 @@ std::pair<const CLI::App*, std::string> find_command(const CLI::App& app,
   return {current, name};
 }
 
+// The line after the error that says what to do instead, when there is something to say.
 int usage_error(const Tree& tree, const std::pair<const CLI::App*, std::string>& command,
-                const std::string& message, std::ostream& err) {
-  err << "error: " << message << "\n\n"
-      << tree.formatter->make_usage(command.first, command.second)
+                const std::string& message, std::ostream& err, const std::string& tip = {}) {
+  err << "error: " << message << "\n\n";
+  if (!tip.empty()) err << "  tip: " << tip << "\n\n";
+  err << tree.formatter->make_usage(command.first, command.second)
       << "\nFor more information, try '--help'.\n";
   return usage_error_status;
+}
+
+// Names a user may write for the options of `command`, hidden spellings left out.
+std::vector<std::string> option_names(const CLI::App* command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command->get_options()) {
+    if (option->get_positional() || option->get_group().empty()) continue;
+    for (const auto& name : option->get_lnames()) names.push_back("--" + name);
+    for (const auto& name : option->get_snames()) names.push_back("-" + name);
+  }
+  return names;
+}
+
+// The visible subcommands of `command` under their names and visible aliases.
+std::vector<std::string> subcommand_names(const CLI::App* command) {
+  std::vector<std::string> names;
+  for (const CLI::App* subcommand : command->get_subcommands(
+           [](const CLI::App* sub) { return !sub->get_group().empty() && !sub->get_name().empty(); })) {
+    names.push_back(subcommand->get_name());
+    for (const auto& alias : subcommand->get_aliases()) names.push_back(alias);
+  }
+  return names;
+}
+
+// An option of "server" written after "run" belongs before it.
+std::string misplaced_server_option(const Tree& tree) {
+  if (!tree.run->parsed()) return {};
+  const auto server_options = option_names(tree.server);
+  for (const auto& word : tree.run->remaining()) {
+    const std::string name = word.substr(0, word.find('='));
+    if (std::find(server_options.begin(), server_options.end(), name) != server_options.end()) {
+      return "'" + name +
+             "' is an option of 'server': write it before 'run', as in 'veltane-installer server " + name +
+             " … run'";
+    }
+  }
+  return {};
+}
+
+// The closest name to a word the parser did not expect in `command`, if one is close.
+std::string closest_to_unexpected(const Tree& tree, const CLI::App* command, const std::string& word) {
+  const std::string name = word.substr(0, word.find('='));
+  std::vector<std::string> candidates =
+      name.starts_with('-') ? option_names(command) : subcommand_names(command);
+  if (command == &tree.app && name.starts_with("--")) {
+    // The subcommands' flag forms are written where a subcommand goes.
+    for (const CLI::App* subcommand : tree.app.get_subcommands({})) {
+      for (auto& form : tree.formatter->visible_flag_forms(subcommand)) candidates.push_back(std::move(form));
+    }
+  }
+  if (const auto closest = closest_name(name, candidates)) return "did you mean '" + *closest + "'?";
+  return {};
+}
+
+std::string tip_for(const Tree& tree, const CLI::App* command, const CLI::ParseError& error) {
+  if (auto tip = misplaced_server_option(tree); !tip.empty()) return tip;
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr) return {};
+  const auto unexpected = command->remaining();
+  if (unexpected.empty()) return {};
+  return closest_to_unexpected(tree, command, unexpected.front());
 }
 
 // The built-in help subcommand: the help page of the named (sub)subcommand, on standard output.
@@ -386,7 +554,10 @@ int print_named_help(const Tree& tree, const std::vector<std::string>& names, st
     const auto subcommands =
         current->get_subcommands([&word](const CLI::App* sub) { return sub->check_name(word); });
     if (subcommands.empty()) {
-      return usage_error(tree, {current, name}, "unrecognized subcommand '" + word + "'", err);
+      std::string tip;
+      if (const auto closest = closest_name(word, subcommand_names(current)))
+        tip = "did you mean '" + *closest + "'?";
+      return usage_error(tree, {current, name}, "unrecognized subcommand '" + word + "'", err, tip);
     }
     current = subcommands.front();
     name += " " + current->get_name();
@@ -395,17 +566,93 @@ int print_named_help(const Tree& tree, const std::vector<std::string>& names, st
   return 0;
 }
 
+// The top help page, then every subcommand's under a "veltane-installer server run:" heading, indented:
+// the layout help2man turns into one subsection per subcommand of the manual page.
+void print_all_help(const Tree& tree, std::ostream& out) {
+  out << tree.formatter->make_help(&tree.app, program_name, CLI::AppFormatMode::Normal);
+  std::function<void(const CLI::App*, const std::string&)> visit = [&](const CLI::App* command,
+                                                                       const std::string& name) {
+    for (const CLI::App* subcommand : command->get_subcommands(
+             [&tree](const CLI::App* sub) { return !sub->get_group().empty() && sub != tree.help; })) {
+      const std::string full_name = name + " " + subcommand->get_name();
+      out << "\n" << full_name << ":\n";
+      std::stringstream page(tree.formatter->make_help(subcommand, full_name, CLI::AppFormatMode::Normal));
+      // The description line stands apart from the usage line; the heading already says these are options.
+      std::string line;
+      if (std::getline(page, line)) out << "  " << line << "\n\n";
+      while (std::getline(page, line)) {
+        if (line != "Options:") out << (line.empty() ? "" : "  ") << line << "\n";
+      }
+      visit(subcommand, full_name);
+    }
+  };
+  visit(&tree.app, program_name);
+}
+
+OptionDescription describe_option(const Tree& tree, const CLI::Option* option) {
+  OptionDescription description;
+  for (const auto& name : option->get_snames()) description.names.push_back("-" + name);
+  for (const auto& name : option->get_lnames()) description.names.push_back("--" + name);
+  for (const auto& name : description.names) {
+    for (auto& other : other_spellings(name)) description.hidden_names.push_back(std::move(other));
+  }
+  description.help = option->get_description();
+  description.value_name = option->get_type_name();
+  if (const auto found = tree.value_kinds.find(option); found != tree.value_kinds.end()) {
+    description.value = found->second.first;
+    description.choices = found->second.second;
+  } else {
+    description.value =
+        description.value_name.empty() ? OptionDescription::Value::None : OptionDescription::Value::Text;
+  }
+  return description;
+}
+
+CommandDescription describe_command(const Tree& tree, const CLI::App* command) {
+  CommandDescription description;
+  description.name = command == &tree.app ? program_name : command->get_name();
+  description.aliases = command->get_aliases();
+  description.help = command->get_description();
+  description.flag_forms = tree.formatter->visible_flag_forms(command);
+  if (command != &tree.app) {
+    for (auto& other : other_spellings(command->get_name())) {
+      if (std::find(description.flag_forms.begin(), description.flag_forms.end(), other) ==
+          description.flag_forms.end()) {
+        description.hidden_names.push_back(std::move(other));
+      }
+    }
+  }
+  for (const CLI::Option* option : command->get_options()) {
+    // Hidden options (no group) stay out of the completions as they stay out of help.
+    if (!option->get_positional() && !option->get_group().empty()) {
+      description.options.push_back(describe_option(tree, option));
+    }
+  }
+  for (const CLI::App* subcommand : command->get_subcommands(
+           [](const CLI::App* sub) { return !sub->get_group().empty() && !sub->get_name().empty(); })) {
+    description.subcommands.push_back(describe_command(tree, subcommand));
+  }
+  return description;
+}
+
 }  // namespace
 
 ParseResult parse_command_line(std::vector<std::string> arguments, const DefaultDirectories& defaults,
-                               std::ostream& out, std::ostream& err) {
+                               std::ostream& out, std::ostream& err, std::size_t help_width) {
   Tree tree;
   Bindings values;
   build_tree(tree, values, defaults);
+  tree.formatter->width(help_width);
 
   if (arguments.empty()) {
     err << tree.formatter->make_help(&tree.app, program_name, CLI::AppFormatMode::Normal);
     return ParseResult{std::nullopt, usage_error_status};
+  }
+
+  if (const auto path = help_request(arguments)) {
+    const auto [command, name] = find_command(tree.app, *path);
+    out << tree.formatter->make_help(command, name, CLI::AppFormatMode::Normal);
+    return ParseResult{std::nullopt, 0};
   }
 
   try {
@@ -423,15 +670,21 @@ ParseResult parse_command_line(std::vector<std::string> arguments, const Default
     out << tree.app.help();
     return ParseResult{std::nullopt, 0};
   } catch (const CLI::CallForAllHelp&) {
-    out << tree.app.help("", CLI::AppFormatMode::All);
+    print_all_help(tree, out);
     return ParseResult{std::nullopt, 0};
   } catch (const CLI::CallForVersion& version) {
     out << version.what() << "\n";
     return ParseResult{std::nullopt, 0};
   } catch (const CLI::ParseError& error) {
-    return ParseResult{std::nullopt, usage_error(tree, innermost(tree.app), error.what(), err)};
+    const auto command = innermost(tree.app);
+    return ParseResult{std::nullopt,
+                       usage_error(tree, command, error.what(), err, tip_for(tree, command.first, error))};
   }
 
+  if (tree.completions->parsed()) {
+    out << completion_script(values.completions_shell, describe_command(tree, &tree.app));
+    return ParseResult{std::nullopt, 0};
+  }
   // The first name was already mapped to its canonical spelling by the pre-pass.
   if (tree.help->parsed())
     return ParseResult{std::nullopt, print_named_help(tree, values.help_names, out, err)};

@@ -1,6 +1,7 @@
 // The command tree: subcommands, options, help and version texts, and parsing into a CommandLine.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,8 +20,9 @@ struct ParseResult {
 inline constexpr int usage_error_status = 2;
 
 // `arguments` is the process's argument list without the program name. Help and version go to `out`
-// (status 0); usage errors and the help of a bare invocation go to `err` (status 2).
+// (status 0); usage errors and the help of a bare invocation go to `err` (status 2). Help descriptions
+// wrap to `help_width` columns.
 ParseResult parse_command_line(std::vector<std::string> arguments, const DefaultDirectories& defaults,
-                               std::ostream& out, std::ostream& err);
+                               std::ostream& out, std::ostream& err, std::size_t help_width = 80);
 
 }  // namespace veltane::ui

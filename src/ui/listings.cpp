@@ -1,16 +1,19 @@
 // The listing commands. Each prints only after all of its data has arrived, so a failed fetch leaves
-// no partial listing behind the error line. Versions from the services are printed through
-// text::printable, so none can send control sequences to the terminal.
+// no partial listing behind the error line.
 #include "ui/listings.hpp"
 
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <vector>
 
-#include "net/meta.hpp"
+#include "errors.hpp"
+#include "install/version_selection.hpp"
 #include "net/request_plan.hpp"
+#include "services/meta.hpp"
 #include "text/printable.hpp"
-#include "ui/selection.hpp"
 
 namespace veltane::ui {
 
@@ -22,40 +25,73 @@ bool is_listed(const net::manifest::MinecraftVersion& version, const GameVersion
          (command.show_historical && version.is_historical());
 }
 
+// One document on standard output. JSON escapes control characters itself, so the services' texts go in
+// as they are; replacing invalid UTF-8 keeps the document printable should a text ever hold any.
+void print_json(const nlohmann::ordered_json& document) {
+  fmt::print("{}\n", document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 }  // namespace
 
 InstallationResult list_game_versions(const GameVersionsCommand& command) {
   net::RequestPlan plan;
   auto information = get_minecraft_information(command.gen);
   std::string line;
+  auto listed = nlohmann::ordered_json::array();
   for (const auto& version : information.versions) {
-    if (is_listed(version, command)) line += text::printable(version.id) + " ";
+    if (!is_listed(version, command)) continue;
+    line += text::printable(version.id) + " ";
+    listed.push_back({{"id", version.id}, {"type", version.type}, {"stable", version.type == "release"}});
   }
-  fmt::print("Available Minecraft versions:\n\n{}\n", line);
+  if (command.json) {
+    print_json({{"versions", std::move(listed)}});
+  } else {
+    fmt::print("Available Minecraft versions:\n\n{}\n", line);
+  }
   std::fflush(stdout);
   return InstallationResult::NothingInstalled;
 }
 
 InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
   net::RequestPlan plan;
-  auto all_versions = net::meta::fetch_loader_versions(command.gen);
+  std::map<net::LoaderType, std::vector<net::meta::LoaderVersion>> all_versions;
+  try {
+    all_versions = net::meta::fetch_loader_versions(command.gen);
+  } catch (const InstallerError& error) {
+    explain_generation_failure(error, command.gen);
+  }
   net::LoaderType type = get_loader_type(command.loader_type);
   const auto& versions = all_versions.at(type);
   std::string line;
+  auto listed = nlohmann::ordered_json::array();
   for (const auto& version : versions) {
-    if (command.show_betas || version.is_stable()) line += text::printable(version.version) + " ";
+    if (!command.show_betas && !version.is_stable()) continue;
+    line += text::printable(version.version) + " ";
+    listed.push_back({{"version", version.version}, {"stable", version.is_stable()}});
   }
-  std::string latest = versions.empty() ? "<not available>" : text::printable(versions.front().version);
-  auto name = net::display_name(type);
-  fmt::print("Latest {} Loader version: {}\nAvailable {} Loader versions:\n{}\n", name, latest, name, line);
+  if (command.json) {
+    nlohmann::ordered_json latest = nullptr;
+    if (!versions.empty()) latest = versions.front().version;
+    print_json({{"loader", std::string(net::loader_id(type))},
+                {"latest", std::move(latest)},
+                {"versions", std::move(listed)}});
+  } else {
+    std::string latest = versions.empty() ? "<not available>" : text::printable(versions.front().version);
+    auto name = net::display_name(type);
+    fmt::print("Latest {} Loader version: {}\nAvailable {} Loader versions:\n{}\n", name, latest, name, line);
+  }
   std::fflush(stdout);
   return InstallationResult::NothingInstalled;
 }
 
-InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand&) {
+InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand& command) {
   net::RequestPlan plan;
   auto generations = net::meta::fetch_intermediary_generations();
-  fmt::print("Latest Generation: {}\nStable Generation: {}\n", generations.latest, generations.stable);
+  if (command.json) {
+    print_json({{"latest", generations.latest}, {"stable", generations.stable}});
+  } else {
+    fmt::print("Latest Generation: {}\nStable Generation: {}\n", generations.latest, generations.stable);
+  }
   std::fflush(stdout);
   return InstallationResult::NothingInstalled;
 }

@@ -1,8 +1,8 @@
 // The three listing commands: what can be installed, printed on standard output.
 #pragma once
 
+#include "install/installation_result.hpp"
 #include "ui/command_line.hpp"
-#include "ui/installation_result.hpp"
 
 namespace veltane::ui {
 

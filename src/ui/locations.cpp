@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "ui/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace veltane::ui {
 namespace fs = std::filesystem;
@@ -27,7 +27,7 @@ bool entry_exists(const fs::path& path) {
 
 std::string to_text_or_root(const fs::path& path) {
   const std::string& text = path.native();
-  return is_valid_utf8(text) ? text : std::string(fallback);
+  return text::is_valid_utf8(text) ? text : std::string(fallback);
 }
 
 // The working directory wins over the home directory, and the home directory over "/".

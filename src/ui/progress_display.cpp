@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "text/printable.hpp"
@@ -62,15 +63,20 @@ std::size_t terminal_width(int fd) {
   return 80;
 }
 
-ProgressDisplay::ProgressDisplay(std::FILE* stream, Visibility visibility)
-    : stream_(stream), visibility_(visibility) {}
+std::size_t bar_width(std::size_t columns) {
+  return columns > 2 ? columns - 2 : 1;
+}
+
+ProgressDisplay::ProgressDisplay(std::FILE* stream, Visibility visibility, Colour colour)
+    : stream_(stream), visibility_(visibility), colour_(colour) {}
 
 ProgressDisplay::~ProgressDisplay() {
   clear();
 }
 
 ProgressDisplay ProgressDisplay::for_stderr() {
-  return ProgressDisplay(stderr, ::isatty(STDERR_FILENO) == 1 ? Visibility::Shown : Visibility::Hidden);
+  return ProgressDisplay(stderr, ::isatty(STDERR_FILENO) == 1 ? Visibility::Shown : Visibility::Hidden,
+                         colour_from_environment());
 }
 
 void ProgressDisplay::println(std::string_view text) {
@@ -102,7 +108,8 @@ void ProgressDisplay::clear() {
 void ProgressDisplay::draw() {
   if (visibility_ == Visibility::Hidden) return;
   std::string bytes(erase_line);
-  bytes += render_bar_line(position_, progress_bar_length, terminal_width(::fileno(stream_)), Colour::On);
+  bytes +=
+      render_bar_line(position_, progress_bar_length, bar_width(terminal_width(::fileno(stream_))), colour_);
   write(bytes);
   drawn_ = true;
 }

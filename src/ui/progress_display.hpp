@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/colour.hpp"
+
 namespace veltane::ui {
 
 inline constexpr std::uint64_t progress_bar_length = 100;
@@ -15,7 +17,7 @@ inline constexpr std::uint64_t progress_bar_length = 100;
 // (and NaN) gives 0, beyond the integer range gives its maximum.
 std::uint64_t fraction_to_position(float fraction);
 
-enum class Colour { Off, On };
+using runtime::Colour;
 
 // "[" bar "] [" percent "%]", exactly `width` columns when the terminal is wide enough. The bar shows
 // '#' for filled cells, '>' for the leading cell and '-' for the rest (filled green, unfilled cyan);
@@ -25,17 +27,23 @@ std::string render_bar_line(std::uint64_t position, std::uint64_t length, std::s
 // Columns of the terminal behind `fd`, or 80 when it cannot be told.
 std::size_t terminal_width(int fd);
 
+// Columns the bar line takes on a terminal `columns` wide: two fewer, so that the "^C" a terminal echoes
+// after the bar fits on its line instead of wrapping the bar onto a line that clearing would not reach.
+std::size_t bar_width(std::size_t columns);
+
+using runtime::colour_from_environment;
+
 class ProgressDisplay {
  public:
   enum class Visibility { Hidden, Shown };
 
   // A hidden display writes nothing at all, not even the lines printed above it.
-  ProgressDisplay(std::FILE* stream, Visibility visibility);
+  ProgressDisplay(std::FILE* stream, Visibility visibility, Colour colour = Colour::On);
   ~ProgressDisplay();
   ProgressDisplay(const ProgressDisplay&) = delete;
   ProgressDisplay& operator=(const ProgressDisplay&) = delete;
 
-  // Standard error, shown only when it is a terminal.
+  // Standard error, shown only when it is a terminal, coloured unless the environment says otherwise.
   static ProgressDisplay for_stderr();
 
   void println(std::string_view text);
@@ -51,6 +59,7 @@ class ProgressDisplay {
 
   std::FILE* stream_;
   Visibility visibility_;
+  Colour colour_;
   std::uint64_t position_ = 0;
   bool drawn_ = false;
 };

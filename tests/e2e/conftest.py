@@ -2,8 +2,13 @@
 
 from __future__ import annotations
 
+import fcntl
 import os
+import struct
 import subprocess
+import termios
+import threading
+import time
 import sys
 from collections import namedtuple
 from pathlib import Path
@@ -15,6 +20,12 @@ sys.path.insert(0, str(REPO / "tests" / "emulator"))
 from emulator import Emulator  # noqa: E402
 
 Result = namedtuple("Result", "returncode stdout stderr")
+Shown = namedtuple("Shown", "returncode stdout terminal")
+
+# Catalogue texts follow the user's language: the tests compare English ones unless they choose another.
+for _name in ("VELTANE_LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+    os.environ.pop(_name, None)
+os.environ["LANG"] = "C.UTF-8"
 
 # The installer honours these; a developer's proxy must not capture loopback traffic.
 _PROXY_VARS = ("http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
@@ -103,5 +114,61 @@ def installer_runner(emulator, home: Path, tmp_path: Path):
         proc = subprocess.run([str(binary), *map(str, args)], env=full, cwd=cwd or tmp_path,
                               input=input, capture_output=True, text=True, timeout=timeout)
         return Result(proc.returncode, proc.stdout, proc.stderr)
+
+    return run
+
+
+@pytest.fixture
+def in_terminal(emulator, home, tmp_path):
+    """Run the installer with standard input and error on a pseudo-terminal that is its controlling
+    terminal, standard output on a pipe: in_terminal(*args, env=..., columns=80, interrupt_when=None)
+    -> Shown(returncode, stdout, terminal bytes). `interrupt_when(shown_bytes)` is polled; once true, ^C
+    is typed on the terminal, as a user would."""
+    def run(*args, env=None, columns=80, interrupt_when=None, timeout=120):
+        full = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
+        full["HOME"] = str(home)
+        full["TERM"] = "xterm"
+        full.update(emulator.env())
+        full.update(env or {})
+        controller, terminal = os.openpty()
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+
+        def take_terminal():  # so that a typed ^C becomes SIGINT for the installer
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        process = subprocess.Popen([str(installer_path()), *map(str, args)], env=full, cwd=tmp_path,
+                                   stdin=terminal, stdout=subprocess.PIPE, stderr=terminal,
+                                   start_new_session=True, preexec_fn=take_terminal)
+        os.close(terminal)
+        shown = bytearray()
+
+        def read_all():
+            while True:
+                try:
+                    chunk = os.read(controller, 65536)
+                except OSError:  # the terminal's last holder has gone
+                    return
+                if not chunk:
+                    return
+                shown.extend(chunk)
+
+        reader = threading.Thread(target=read_all, daemon=True)
+        reader.start()
+        try:
+            if interrupt_when is not None:
+                deadline = time.monotonic() + timeout
+                while not interrupt_when(bytes(shown)):
+                    assert process.poll() is None, f"ended before the interruption: {bytes(shown)!r}"
+                    assert time.monotonic() < deadline, "hang guard"
+                    time.sleep(0.02)
+                os.write(controller, b"\x03")
+            out = process.communicate(timeout=timeout)[0].decode()
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        reader.join(timeout)
+        os.close(controller)
+        return Shown(process.returncode, out, bytes(shown))
 
     return run

@@ -96,6 +96,12 @@ def test_version_on_stdout(args, home, workdir):
     (["help", "server", "run"], "Usage: veltane-installer server run"),
     (["help", "minecraft-versions"], "Usage: veltane-installer game-versions"),
     (["--list-loader-versions", "--help"], "Usage: veltane-installer loader-versions"),
+    # -h anywhere on a line asks for that subcommand's help, whatever else is wrong with the line
+    (["client", "-m", "-h"], "Usage: veltane-installer client"),
+    (["client", "--bogus", "--help"], "Usage: veltane-installer client"),
+    (["--prism", "-z", "maybe", "-h"], "Usage: veltane-installer mmc"),
+    (["server", "-m", "1.8.9", "run", "--args", "-h"], "Usage: veltane-installer server run"),
+    (["loader-versions", "--loader-type", "forge", "-h"], "Usage: veltane-installer loader-versions"),
 ])
 def test_subcommand_help_on_stdout(args, usage, home, workdir):
     result = run(args, home, workdir)
@@ -104,7 +110,15 @@ def test_subcommand_help_on_stdout(args, usage, home, workdir):
 
 
 def option_line(help_text, option):
-    return next(line for line in help_text.splitlines() if option in line)
+    """The option's entry, its wrapped continuation lines joined to it."""
+    lines = help_text.splitlines()
+    start = next(index for index, line in enumerate(lines) if option in line)
+    entry = lines[start]
+    for line in lines[start + 1:]:
+        if not line.startswith(" " * 10):
+            break
+        entry += " " + line.strip()
+    return entry
 
 
 def test_client_help_shows_resolved_directory_defaults_and_possible_values(home, workdir):
@@ -170,6 +184,9 @@ ACCEPTED = [
     ["--list-loader-versions"],
     ["intermediary-generations"],
     ["--intermediary-generations"],
+    ["game-versions", "--json", "-s"],
+    ["loader-versions", "--json"],
+    ["intermediary-generations", "--json"],
 ]
 
 
@@ -255,6 +272,71 @@ def test_usage_error_on_stderr_with_status_2_before_any_network_access(args, hom
     assert connections == []
 
 
+TIPS = [
+    (["clinet", "-m", "1.8.9"], "did you mean 'client'?"),
+    (["--sever", "-m", "1.8.9"], "did you mean '--server'?"),
+    (["client", "-m", "1.8.9", "--dri", "x"], "did you mean '--dir'?"),
+    (["game-versions", "--show-snapshot"], "did you mean '--show-snapshots'?"),
+    (["help", "lodaer-versions"], "did you mean 'loader-versions'?"),
+    (["server", "run", "-m", "1.8.9"], "'-m' is an option of 'server': write it before 'run'"),
+    (["server", "-m", "1.8.9", "run", "--download"], "'--download-minecraft' is an option of 'server': "
+                                                      "write it before 'run'"),
+    (["xyzzy"], None),
+    (["client", "-m", "1.8.9", "--loader"], None),  # --loader-type or --loader-version: no guess
+]
+
+
+@pytest.mark.parametrize("args, tip", TIPS, ids=[" ".join(args) for args, _ in TIPS])
+def test_usage_error_adds_what_to_do_below_the_error_line(args, tip, home, workdir):
+    result = run(args, home, workdir)
+    assert result.returncode == 2
+    lines = result.stderr.splitlines()
+    assert lines[0].startswith("error: ") and "tip" not in lines[0]
+    tips = [line.strip() for line in lines if line.strip().startswith("tip: ")]
+    assert len(tips) == (1 if tip else 0), lines
+    assert not tip or tips[0].startswith(f"tip: {tip}"), lines
+
+
+# --- help wrapped to the terminal ----------------------------------------------------------------------
+
+def help_shown(args, home, workdir, columns):
+    """The help on a terminal `columns` wide, or on a pipe when columns is None."""
+    if columns is None:
+        return run(args, home, workdir).stdout
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+    attributes = termios.tcgetattr(terminal)
+    attributes[1] &= ~termios.ONLCR  # keep the program's own line ends
+    termios.tcsetattr(terminal, termios.TCSANOW, attributes)
+    process = subprocess.Popen([BINARY, *args], cwd=workdir, env=environment(home), stdin=subprocess.DEVNULL,
+                               stdout=terminal, stderr=subprocess.DEVNULL)
+    os.close(terminal)
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(controller, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(controller)
+    assert process.wait(timeout=60) == 0
+    return shown.decode()
+
+
+@pytest.mark.parametrize("args", [["loader-versions", "--help"], ["mmc", "--help"], ["server", "run", "-h"]],
+                         ids=" ".join)
+def test_help_wraps_to_the_terminal_width_and_to_80_columns_on_a_pipe(args, home):
+    workdir = Path("/")  # a short default folder, which no width splits
+    texts = {columns: help_shown(args, home, workdir, columns) for columns in (None, 72, 132)}
+    for columns, text in texts.items():
+        assert max(len(line) for line in text.splitlines()) <= (columns or 80), text
+    # Only the layout differs.
+    assert len({" ".join(text.split()) for text in texts.values()}) == 1
+    assert texts[72] != texts[132]
+
+
 # --- progress display on a terminal ------------------------------------------------------------------
 
 def test_progress_bar_is_drawn_on_a_terminal_and_cleared_before_the_report(home, workdir):
@@ -279,8 +361,8 @@ def test_progress_bar_is_drawn_on_a_terminal_and_cleared_before_the_report(home,
 
     assert process.returncode == 1
     assert stdout.decode().startswith(ERROR_PREFIX)
-    # The bar at 0 %, as wide as the 40-column terminal, then erased.
-    assert b"\r\x1b[2K[\x1b[36m" + b"-" * 33 + b"\x1b[0m] [0%]" in drawn
+    # The bar at 0 %, two columns short of the 40-column terminal, then erased.
+    assert b"\r\x1b[2K[\x1b[36m" + b"-" * 31 + b"\x1b[0m] [0%]" in drawn
     assert drawn.endswith(b"\r\x1b[2K")
 
 

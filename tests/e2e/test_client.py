@@ -303,9 +303,10 @@ def test_terminal_shows_progress_in_order_then_clears_the_bar(emulator, home, mi
     ]
     bars = [segment for segment in drawn if not segment.endswith("\n")]
     percents = [int(re.fullmatch(r"\[[#>-]*\] \[(\d+)%\]", bar).group(1)) for bar in bars]
-    assert all(len(bar) == 120 for bar in bars)
+    # Two columns short of the terminal: room for an echoed ^C.
+    assert all(len(bar) == 118 for bar in bars)
     assert percents == sorted(percents) and percents[-1] == 100
-    assert drawn[-1] == "[" + "#" * 111 + "] [100%]"
+    assert drawn[-1] == "[" + "#" * 109 + "] [100%]"
     # The last erase removed the full bar; only the completion lines follow it.
     assert last == "".join(line + "\n" for line in COMPLETION)
 

@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+import json
+
 import pytest
 
 ERROR_PREFIX = "Error while running Veltane Installer CLI: "
@@ -171,3 +173,50 @@ def test_untrusted_certificate_fails(run_installer, emulator, tmp_path):
     other_ca.write_text(open("/etc/ssl/certs/ca-certificates.crt").read())
     _assert_one_error_line(run_installer("intermediary-generations", env={"SSL_CERT_FILE": str(other_ca)}))
     assert emulator.paths() == []
+
+
+# --- --json: the same selection and order as the text listing, as one document ---------------------------
+
+@pytest.mark.parametrize(
+    "command, args",
+    [
+        ("game-versions", []),
+        ("game-versions", ["--show-snapshots"]),
+        ("game-versions", ["--show-historical", "--gen", "3"]),
+        ("game-versions", ["-s", "--show-historical"]),
+        ("loader-versions", []),
+        ("loader-versions", ["--show-betas"]),
+        ("loader-versions", ["-b", "--loader-type", "Quilt", "--gen", "3"]),
+        ("loader-versions", ["--loader-type", "quilt", "--gen", "1"]),
+    ],
+)
+def test_json_listing_names_what_the_text_listing_names(run_installer, emulator, command, args):
+    text = run_installer(command, *args)
+    document = run_installer(command, *args, "--json")
+    assert (text.returncode, document.returncode) == (0, 0), text.stderr + document.stderr
+    listed = json.loads(document.stdout)
+    key = "id" if command == "game-versions" else "version"
+    assert [entry[key] for entry in listed["versions"]] == text.stdout.splitlines()[-1].split()
+    if command == "game-versions":
+        assert all(entry["stable"] == (entry["type"] == "release") for entry in listed["versions"])
+    else:
+        latest = text.stdout.splitlines()[0].split(": ", 1)[1]
+        assert listed["latest"] == (None if latest == "<not available>" else latest)
+        loader = args[args.index("--loader-type") + 1].lower() if "--loader-type" in args else "fabric"
+        assert listed["loader"] == loader
+        assert all(entry["stable"] == ("-" not in entry["version"]) for entry in listed["versions"])
+
+
+def test_json_intermediary_generations(run_installer, emulator):
+    rc, out, err = run_installer("intermediary-generations", "--json")
+    assert (rc, json.loads(out)) == (0, {"latest": 3, "stable": 2}), err
+
+
+@pytest.mark.parametrize("args", [["game-versions", "--json", "--gen", "7"],
+                                  ["intermediary-generations", "--json"]])
+def test_json_listing_failure_is_the_error_line(run_installer, emulator, args):
+    if args[0] == "intermediary-generations":
+        emulator.add_fault("/v3/versions/intermediary_generations", status=500)
+    rc, out, err = run_installer(*args)
+    lines = out.splitlines()
+    assert len(lines) == 1 and lines[0].startswith(ERROR_PREFIX), out

@@ -3,10 +3,10 @@
 // holds no control character.
 #include <string>
 
-#include "actions/maven_coordinates.hpp"
 #include "errors.hpp"
 #include "fs/file_name.hpp"
 #include "fuzz_check.hpp"
+#include "services/maven_coordinates.hpp"
 #include "text/printable.hpp"
 #include "text/utf8.hpp"
 

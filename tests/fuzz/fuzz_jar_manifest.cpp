@@ -2,7 +2,7 @@
 // the only allowed failure, and a value found must be one the jar's manifest holds.
 #include <string>
 
-#include "actions/jar_manifest.hpp"
+#include "archive/jar_manifest.hpp"
 #include "errors.hpp"
 #include "fuzz_check.hpp"
 

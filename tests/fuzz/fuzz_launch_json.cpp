@@ -6,8 +6,8 @@
 
 #include "errors.hpp"
 #include "fuzz_check.hpp"
-#include "net/manifest.hpp"
-#include "net/meta.hpp"
+#include "services/manifest.hpp"
+#include "services/meta.hpp"
 
 namespace {
 

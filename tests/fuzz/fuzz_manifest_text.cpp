@@ -2,7 +2,7 @@
 // must hold at most 72 bytes, split no character, and unfold to the logical line.
 #include <string>
 
-#include "actions/jar_manifest.hpp"
+#include "archive/jar_manifest.hpp"
 #include "fuzz_check.hpp"
 #include "text/utf8.hpp"
 

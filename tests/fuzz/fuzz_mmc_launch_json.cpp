@@ -3,10 +3,10 @@
 // is the only allowed failure, and only for the three documented reasons.
 #include <string>
 
-#include "actions/mmc_launch_json.hpp"
 #include "errors.hpp"
 #include "fuzz_check.hpp"
-#include "net/manifest.hpp"
+#include "launcher_files/mmc_launch_json.hpp"
+#include "services/manifest.hpp"
 
 namespace {
 

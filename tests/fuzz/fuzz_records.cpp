@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "net/json_record.hpp"
-#include "net/manifest.hpp"
-#include "net/maven.hpp"
-#include "net/meta.hpp"
+#include "services/manifest.hpp"
+#include "services/maven.hpp"
+#include "services/meta.hpp"
+#include "text/json_record.hpp"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "net/json_record.hpp"
-#include "net/rfc3339.hpp"
+#include "text/json_record.hpp"
+#include "text/rfc3339.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using veltane::fuzz::check;
   const std::string_view text = veltane::fuzz::as_text(data, size);
   std::chrono::sys_seconds instant;
   try {
-    instant = veltane::net::parse_rfc3339(text);
+    instant = veltane::text::parse_rfc3339(text);
   } catch (const veltane::net::DecodeError&) {
     return 0;
   }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "actions/zip_reader.hpp"
+#include "archive/zip_reader.hpp"
 #include "errors.hpp"
 #include "fuzz_check.hpp"
 

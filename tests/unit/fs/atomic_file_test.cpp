@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "actions/writer.hpp"
+#include "archive/writer.hpp"
 #include "errors.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_bytes.hpp"
@@ -124,7 +124,9 @@ TEST(AtomicFile, AMissingFolderFailsWithTheSystemError) {
     AtomicFile file(dir / "missing" / "a.jar");
     FAIL() << "expected an error";
   } catch (const InstallerError& error) {
-    EXPECT_EQ(std::string(error.what()), "No such file or directory (os error 2)");
+    // The folder that is missing is named.
+    EXPECT_EQ(std::string(error.what()),
+              (dir / "missing").string() + ": No such file or directory (os error 2)");
   }
 }
 

@@ -299,7 +299,7 @@ TEST_F(HttpTest, DropMidBodyIsATransferError) {
 TEST_F(HttpTest, DownloadOntoAFolderFailsWithTheOsErrorAndKeepsTheFolder) {
   fs::create_directories(files_ / "taken" / "inside");
   EXPECT_EQ(error_of([&] { download_file(url("/bytes?hex=6869"), files_ / "taken", any_size); }),
-            "Is a directory (os error 21)");
+            (files_ / "taken").string() + ": Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(files_ / "taken" / "inside"));
   EXPECT_EQ(names_in(files_), std::set<std::string>{"taken"});
 }

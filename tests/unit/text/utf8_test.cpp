@@ -16,16 +16,20 @@ TEST(Utf8, AcceptsOnlyWellFormedText) {
   const Case cases[] = {
       {"", true},
       {"plain", true},
-      {"\xC3\xA9", true},
-      {"\xE2\x82\xAC", true},
-      {"\xF0\x9F\x99\x82", true},
+      {"/home/user/.minecraft", true},
+      {"caf\xC3\xA9", true},
+      {"\xE2\x82\xAC", true},       // euro sign
+      {"\xF0\x9F\x99\x82", true},   // four bytes
       {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"caf\xE9", false},           // Latin-1
       {"\xC0\xAF", false},          // overlong "/"
       {"\xE0\x80\xAF", false},      // overlong "/"
       {"\xED\xA0\x80", false},      // surrogate
       {"\xF4\x90\x80\x80", false},  // above U+10FFFF
       {"\xC3", false},              // truncated
+      {"\xE2\x82", false},          // truncated
       {"\x80", false},              // lone continuation byte
+      {"\xFF", false},
       {"a\xFF", false},
   };
   for (const auto& c : cases) {

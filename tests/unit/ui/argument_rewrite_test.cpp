@@ -2,6 +2,7 @@
 // and values that begin with a hyphen.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,28 @@ TEST(RewriteArguments, RejectsAHyphenWordAsASeparateValue) {
       EXPECT_EQ(error.command_path(), c.command_path) << testing::PrintToString(c.in);
     }
   }
+}
+
+TEST(HelpRequest, NamesTheSubcommandWrittenWhereverTheHelpFlagIs) {
+  struct Case {
+    Words in;
+    std::optional<Words> path;
+  };
+  const Case cases[] = {
+      {{"client", "-m", "1.8.9"}, std::nullopt},
+      {{"-h"}, Words{}},
+      {{"--help", "client"}, Words{}},
+      {{"client", "-m", "-h"}, Words{"client"}},
+      {{"--prism", "--bogus", "--help"}, Words{"mmc"}},
+      {{"minecraft-versions", "-s", "-h"}, Words{"game-versions"}},
+      {{"server", "-m", "1.8.9", "run", "--args", "-h"}, Words{"server", "run"}},
+      {{"server", "-h", "run"}, Words{"server", "run"}},
+      {{"server", "-d", "run", "-h"}, Words{"server"}},  // "run" is the folder there
+      {{"help", "server", "-h"}, Words{"server"}},
+      {{"client", "--args=-h"}, std::nullopt},
+      {{"client", "--", "-h"}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(help_request(c.in), c.path) << testing::PrintToString(c.in);
 }
 
 }  // namespace

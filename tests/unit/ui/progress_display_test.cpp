@@ -3,7 +3,10 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
+#include "scoped_env.hpp"
 #include "ui/progress_display.hpp"
 
 namespace veltane::ui {
@@ -72,6 +75,34 @@ TEST(RenderBarLine, ColoursFilledGreenAndUnfilledCyan) {
             "[\x1b[32m######>\x1b[0m\x1b[36m-----\x1b[0m] [50%]");
   EXPECT_EQ(render_bar_line(0, progress_bar_length, 12, Colour::On), "[\x1b[36m-----\x1b[0m] [0%]");
   EXPECT_EQ(render_bar_line(100, progress_bar_length, 12, Colour::On), "[\x1b[32m###\x1b[0m] [100%]");
+}
+
+TEST(ProgressDisplay, ColourFollowsNoColorAndDumbTerminals) {
+  struct Case {
+    std::optional<std::string> no_color;
+    std::optional<std::string> term;
+    Colour expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, "xterm-256color", Colour::On},
+      {std::nullopt, std::nullopt, Colour::On},
+      {"1", "xterm", Colour::Off},
+      {"", "xterm", Colour::On},  // present but empty asks for nothing
+      {std::nullopt, "dumb", Colour::Off},
+      {"yes", "dumb", Colour::Off},
+  };
+  for (const auto& c : cases) {
+    testing::ScopedEnv environment("NO_COLOR", c.no_color);
+    environment.set("TERM", c.term);
+    EXPECT_EQ(colour_from_environment(), c.expected)
+        << c.no_color.value_or("(unset)") << " " << c.term.value_or("(unset)");
+  }
+}
+
+TEST(ProgressDisplay, BarLeavesRoomForAnEchoedControlCharacter) {
+  EXPECT_EQ(bar_width(80), 78U);
+  EXPECT_EQ(bar_width(3), 1U);
+  EXPECT_EQ(bar_width(0), 1U);
 }
 
 }  // namespace

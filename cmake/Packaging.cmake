@@ -1,0 +1,89 @@
+# Installation and the Debian package: the program, its manual page and its shell completions, all
+# made from the built program itself so that none of them can drift from its command tree.
+include(GNUInstallDirs)
+
+option(VELTANE_DOCS "Make the manual page and the shell completions (runs the built program)"
+       ${VELTANE_DOCS_DEFAULT})
+
+install(TARGETS veltane-installer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(VELTANE_DOCS)
+  set(docs_dir ${CMAKE_BINARY_DIR}/docs)
+  set(completion_outputs ${docs_dir}/completions/veltane-installer ${docs_dir}/completions/_veltane-installer
+                         ${docs_dir}/completions/veltane-installer.fish)
+  add_custom_command(
+    OUTPUT ${completion_outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${docs_dir}/completions
+    COMMAND $<TARGET_FILE:veltane-installer> completions bash > ${docs_dir}/completions/veltane-installer
+    COMMAND $<TARGET_FILE:veltane-installer> completions zsh > ${docs_dir}/completions/_veltane-installer
+    COMMAND $<TARGET_FILE:veltane-installer> completions fish > ${docs_dir}/completions/veltane-installer.fish
+    DEPENDS veltane-installer
+    COMMENT "Generating the shell completions"
+    VERBATIM)
+  set(doc_outputs ${completion_outputs})
+
+  find_program(VELTANE_HELP2MAN help2man)
+  find_program(VELTANE_GZIP gzip)
+  if(VELTANE_HELP2MAN AND VELTANE_GZIP)
+    add_custom_command(
+      OUTPUT ${docs_dir}/veltane-installer.1 ${docs_dir}/veltane-installer.1.gz
+      COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:veltane-installer> -DHELP2MAN=${VELTANE_HELP2MAN}
+              -DINCLUDE=${PROJECT_SOURCE_DIR}/man/veltane-installer.h2m -DWORK_DIR=${docs_dir}/man-work
+              -DOUTPUT=${docs_dir}/veltane-installer.1 -P ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
+      # -n: no time stamp in the archive, so equal pages give equal files.
+      COMMAND ${VELTANE_GZIP} -9nkf ${docs_dir}/veltane-installer.1
+      DEPENDS veltane-installer ${PROJECT_SOURCE_DIR}/man/veltane-installer.h2m
+              ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
+      COMMENT "Generating the manual page"
+      VERBATIM)
+    list(APPEND doc_outputs ${docs_dir}/veltane-installer.1.gz)
+    install(FILES ${docs_dir}/veltane-installer.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    message(WARNING "help2man or gzip not found: no manual page (scripts/install-deps.sh installs help2man)")
+  endif()
+  add_custom_target(veltane_docs ALL DEPENDS ${doc_outputs})
+
+  # bash-completion's own folder, below whatever prefix we install to.
+  set(bash_dir ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  pkg_get_variable(bash_completion_dir bash-completion completionsdir)
+  if(bash_completion_dir MATCHES "^/usr/(.+)$")
+    set(bash_dir ${CMAKE_MATCH_1})
+  endif()
+  install(FILES ${docs_dir}/completions/veltane-installer DESTINATION ${bash_dir})
+  install(FILES ${docs_dir}/completions/veltane-installer.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+  # Debian's zsh reads packages' functions from /usr/share/zsh/vendor-completions, and a local
+  # administrator's from /usr/local/share/zsh/site-functions; the prefix is known only when installing
+  # (a package is installed below /usr).
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX MATCHES \"(^|/)usr$\")
+      set(zsh_dir vendor-completions)
+    else()
+      set(zsh_dir site-functions)
+    endif()
+    file(INSTALL \"${docs_dir}/completions/_veltane-installer\"
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${zsh_dir}\")")
+endif()
+
+# The Debian package: cpack -G DEB in the build folder.
+set(CPACK_PACKAGE_NAME veltane-installer)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Veltane project <maintainers@veltanemc.net>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "installer for the Fabric and Quilt loaders on old Minecraft versions")
+set(CPACK_PACKAGE_DESCRIPTION
+    "veltane-installer prepares the Fabric or Quilt mod loader for old versions of
+Minecraft through the Veltane intermediary mappings and the Wendle remapper:
+a client installation for the official launcher, an instance for MultiMC or
+PrismLauncher, or a dedicated server, which it can also start. It lists the
+game, loader and intermediary versions that can be installed, as text or JSON.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://veltanemc.net")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# Java runs only the server that "server … run" starts; a clipboard tool only serves "-c true".
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS default-jre-headless)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xclip | xsel | wl-clipboard")
+include(CPack)

@@ -1,0 +1,32 @@
+// The directory form of the output writer: plain files below a root folder.
+#include "archive/writer.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "errors.hpp"
+#include "fs/file_descriptor.hpp"
+
+namespace veltane::actions {
+
+DirectoryWriter::DirectoryWriter(std::filesystem::path root) : root_(std::move(root)) {}
+
+void DirectoryWriter::write_file(std::string_view path, std::string_view data) {
+  const std::filesystem::path target = root_ / std::filesystem::path(path);
+  fs::FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file.is_open())
+    throw InstallerError::from_os_about(std::error_code(errno, std::system_category()), target);
+  file.write_all(data);
+  file.close();
+}
+
+void DirectoryWriter::create_dir(std::string_view path) {
+  std::error_code error;
+  const std::filesystem::path target = root_ / std::filesystem::path(path);
+  std::filesystem::create_directories(target, error);
+  if (error) throw InstallerError::from_os_about(error, target);
+}
+
+}  // namespace veltane::actions

@@ -1,0 +1,18 @@
+// Client installation for the official launcher: two version entries, the Wendle agent, the profile.
+#pragma once
+
+#include <filesystem>
+
+#include "install/install_selection.hpp"
+#include "runtime/progress_channel.hpp"
+
+namespace veltane::actions::client {
+
+// Held (flock) in the game folder while an installation deletes and writes version entries and edits
+// the profiles file; removed when it is done.
+inline constexpr const char* lock_file_name = ".veltane-installer.lock";
+
+void install(const InstallSelection& selection, const std::filesystem::path& destination,
+             bool update_profiles, const runtime::ProgressSender& progress);
+
+}  // namespace veltane::actions::client

@@ -1,0 +1,251 @@
+// Instance generation for MultiMC / PrismLauncher: every fetch first, then the files through a Writer.
+#include "install/instance.hpp"
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "archive/writer.hpp"
+#include "errors.hpp"
+#include "fs/atomic_file.hpp"
+#include "fs/file_name.hpp"
+#include "fs/leftovers.hpp"
+#include "install/clipboard.hpp"
+#include "install/prefetch.hpp"
+#include "launcher_files/instance_templates.hpp"
+#include "launcher_files/library_upgrade.hpp"
+#include "launcher_files/lwjgl_component.hpp"
+#include "launcher_files/mmc_launch_json.hpp"
+#include "launcher_files/profile_name.hpp"
+#include "locales/catalogue.hpp"
+#include "resources/resources.hpp"
+#include "services/manifest.hpp"
+#include "services/maven.hpp"
+#include "services/meta.hpp"
+#include "settings.hpp"
+#include "text/path_text.hpp"
+
+namespace veltane::actions::prism_pack {
+
+namespace fs = std::filesystem;
+using net::Json;
+
+namespace {
+
+constexpr std::string_view zip_suffix = ".zip";
+constexpr std::string_view json_suffix = ".json";
+
+template <class Operation>
+auto filesystem_call(Operation operation) {
+  try {
+    return operation();
+  } catch (const fs::filesystem_error& error) {
+    throw InstallerError::from_filesystem(error);
+  }
+}
+
+std::string dump(const Json& document, int indent = -1) {
+  try {
+    return document.dump(indent);
+  } catch (const std::exception& error) {
+    throw InstallerError::from_json(error);
+  }
+}
+
+bool exists_or_unknown_as_absent(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error) && !error;
+}
+
+// group:artifact from group:artifact:version, when the coordinate really ends with its version.
+std::string intermediary_maven_prefix(const net::meta::IntermediaryVersion& intermediary) {
+  const std::string suffix = ":" + intermediary.version;
+  const std::string& maven = intermediary.maven;
+  if (maven.size() < suffix.size() ||
+      maven.compare(maven.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    throw InstallerError(locales::translate("mmc.error.failed_to_retrieve_intermediary_coordinates"));
+  }
+  return maven.substr(0, maven.size() - suffix.size());
+}
+
+struct LibraryUpgrade {
+  net::meta::ProfileJsonLibrary library;
+  LibraryComponent component;
+};
+
+std::string lwjgl_patch(const LwjglComponent& lwjgl) {
+  Json patch = Json::object();
+  patch["formatVersion"] = 1;
+  patch["name"] = "LWJGL " + lwjgl.major;
+  patch["type"] = "release";
+  patch["uid"] = lwjgl.uid;
+  patch["version"] = lwjgl.version;
+  return dump(patch);
+}
+
+std::string wendle_patch(const std::string& wendle_version) {
+  Json patch = Json::object();
+  patch["formatVersion"] = 1;
+  patch["name"] = "Wendle";
+  patch["type"] = "release";
+  patch["uid"] = "net.veltanemc.wendle";
+  patch["version"] = wendle_version;
+  patch["+agents"] = Json::array({Json::object(
+      {{"name", "net.veltanemc:wendle:" + wendle_version}, {"url", settings::maven_release_library_url()}})});
+  return dump(patch);
+}
+
+Json component_entry(const std::string& name, const std::string& version, const std::string& uid) {
+  Json entry = Json::object();
+  entry["cachedName"] = name;
+  entry["cachedVersion"] = version;
+  entry["uid"] = uid;
+  return entry;
+}
+
+}  // namespace
+
+std::string get_mmc_launch_json(const net::manifest::MinecraftVersion& game_version,
+                                net::Generation generation, std::string_view lwjgl_version,
+                                const Json& loader_launch_json) {
+  auto fetched = net::manifest::fetch_launch_json(game_version, generation);
+  Json document;
+  try {
+    document = net::parse_json_strict(fetched.second);
+  } catch (const std::exception& error) {
+    throw InstallerError::from_json(error);
+  }
+  return dump(mmc_launch_json(document, game_version.id, lwjgl_version, loader_launch_json), 2);
+}
+
+void install(const InstallSelection& selection, const fs::path& output_dir, bool copy_profile_path,
+             bool generate_zip, const runtime::ProgressSender& progress) {
+  const std::string& game_id = selection.game_version.id;
+  const std::string loader_display(net::display_name(selection.loader_type));
+  progress.send(0.1F, locales::translate("mmc.info.starting_installation",
+                                         {{"version", game_id},
+                                          {"loader", loader_display},
+                                          {"loader_version", selection.loader_version.version},
+                                          {"destination", path_text(output_dir)}}));
+
+  // The game id is the only remote part of the instance name: check it before anything is written. The
+  // whole name, with the generation's digits and ".zip", is checked again once the generation is known.
+  veltane::fs::require_plain_file_name(game_id, "game version id",
+                                       profile_name(0, selection.loader_type, "").size());
+
+  if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
+  const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(output_dir); });
+  prefetch_instance(selection);
+
+  progress.send(0.2F, locales::translate("mmc.info.fetching_version_information"));
+  const std::string maven_prefix = intermediary_maven_prefix(selection.intermediary_version);
+  const auto lwjgl_library = net::manifest::find_lwjgl_url_version(selection.game_version);
+  const auto lwjgl = LwjglComponent::from_version(lwjgl_library.version);
+  const std::uint32_t generation =
+      selection.generation ? *selection.generation : net::meta::fetch_intermediary_generations().stable;
+
+  progress.send(0.4F, locales::translate("mmc.info.transforming_templates"));
+  const bool fabric = selection.loader_type == net::LoaderType::Fabric;
+  Json pack = component_list({
+      .mc_version = game_id,
+      .intermediary_ver = selection.intermediary_version.version,
+      .loader_version = selection.loader_version.version,
+      .loader_name = loader_display + " Loader",
+      .loader_uid = fabric ? "net.fabricmc.fabric-loader" : "org.quiltmc.quilt-loader",
+      .lwjgl_version = lwjgl.version,
+      .lwjgl_major_ver = lwjgl.major,
+      .lwjgl_uid = lwjgl.uid,
+  });
+  const std::string intermediary_text = intermediary_patch(
+      game_id, selection.intermediary_version.version, maven_prefix, settings::maven_release_library_url());
+  const auto loader_launch_json =
+      net::meta::fetch_launch_json(selection.intermediary_version.version, selection.loader_type,
+                                   selection.loader_version.version, selection.generation, net::Side::Client)
+          .second;
+  const std::string game_patch =
+      get_mmc_launch_json(selection.game_version, selection.generation, lwjgl.version, loader_launch_json);
+
+  const std::string instance_name = profile_name(generation, selection.loader_type, game_id);
+  veltane::fs::require_plain_file_name(instance_name, "instance name", generate_zip ? zip_suffix.size() : 0);
+  const fs::path output_path =
+      canonical_dir / (generate_zip ? instance_name + std::string(zip_suffix) : instance_name);
+  if (!generate_zip && exists_or_unknown_as_absent(output_path)) {
+    throw InstallerError(locales::translate("mmc.error.instance_already_exists"));
+  }
+
+  progress.send(0.5F, locales::translate("mmc.info.fetching_library_information"));
+  // Asked even without Wendle: an unreachable repository ends the generation either way.
+  const std::string wendle_version = net::maven::get_latest_version(net::maven::wendle_artifact).version;
+  std::vector<LibraryUpgrade> upgrades;
+  for (auto& library : net::meta::fetch_profile_libraries(game_id, selection.generation)) {
+    auto component = LibraryComponent::from_name(library.name);
+    veltane::fs::require_plain_file_name(component.uid, "library patch name", json_suffix.size());
+    upgrades.push_back({std::move(library), std::move(component)});
+  }
+  progress.send(0.6F, locales::translate("mmc.info.found_library_upgrades",
+                                         {{"num_libraries", std::to_string(upgrades.size())}}));
+
+  // The folder is made only now, after every fetch and name check: a failed fetch leaves nothing that
+  // would make the next run fail with "Instance already exists".
+  std::optional<veltane::fs::AtomicFile> archive_file;
+  std::unique_ptr<Writer> writer;
+  ZipWriter* zip = nullptr;
+  if (generate_zip) {
+    progress.send(0.65F, locales::translate("mmc.info.generating_instance_zip"));
+    // Written beside the old archive and renamed over it only when complete.
+    archive_file.emplace(output_path);
+    auto zip_writer = std::make_unique<ZipWriter>(archive_file->temp_path());
+    zip = zip_writer.get();
+    writer = std::move(zip_writer);
+  } else {
+    progress.send(0.65F, locales::translate("mmc.info.generating_output_files"));
+    if (!filesystem_call([&] { return fs::create_directory(output_path); })) {
+      throw InstallerError(locales::translate("mmc.error.instance_already_exists"));
+    }
+    writer = std::make_unique<DirectoryWriter>(output_path);
+  }
+
+  writer->write_file("instance.cfg", instance_cfg(instance_name));
+  writer->write_file("veltane.png", resources::logo_png);
+  writer->create_dir("patches");
+  writer->write_file("patches/net.fabricmc.intermediary.json", intermediary_text);
+  writer->write_file("patches/net.minecraft.json", game_patch);
+
+  Json& components = pack.at("components");
+  progress.send(0.75F, locales::translate("mmc.info.adding_library_components"));
+  for (const auto& upgrade : upgrades) {
+    writer->write_file("patches/" + upgrade.component.uid + std::string(json_suffix),
+                       library_upgrade_patch(upgrade.library, upgrade.component));
+    components.push_back(
+        component_entry(upgrade.component.artifact, upgrade.component.version, upgrade.component.uid));
+  }
+  // The template's LWJGL component already names this uid; the patch only pins a build the
+  // launcher cannot find in the libraries repository.
+  if (!lwjgl_library.url.starts_with(settings::libraries_url())) {
+    writer->write_file("patches/" + lwjgl.uid + ".json", lwjgl_patch(lwjgl));
+  }
+  if (selection.include_wendle) {
+    writer->write_file("patches/net.veltanemc.wendle.json", wendle_patch(wendle_version));
+    components.push_back(component_entry("Wendle", wendle_version, "net.veltanemc.wendle"));
+  }
+  writer->write_file("mmc-pack.json", dump(pack, 2));
+
+  if (zip != nullptr) {
+    zip->finish();
+    writer.reset();
+    archive_file->commit();
+  }
+
+  // A killed run may have left a temporary archive here.
+  veltane::fs::remove_leftovers(canonical_dir, veltane::fs::Depth::folder_only);
+
+  if (copy_profile_path && !clipboard::set_text(output_path.string())) {
+    throw InstallerError(locales::translate("mmc.error.failed_to_copy_path"));
+  }
+  progress.send(1.0F, locales::translate("mmc.info.done"));
+}
+
+}  // namespace veltane::actions::prism_pack

@@ -1,0 +1,14 @@
+// MultiMC / PrismLauncher instance generation, as a folder or a ZIP archive.
+#pragma once
+
+#include <filesystem>
+
+#include "install/install_selection.hpp"
+#include "runtime/progress_channel.hpp"
+
+namespace veltane::actions::prism_pack {
+
+void install(const InstallSelection& selection, const std::filesystem::path& output_dir,
+             bool copy_profile_path, bool generate_zip, const runtime::ProgressSender& progress);
+
+}  // namespace veltane::actions::prism_pack

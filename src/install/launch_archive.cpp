@@ -1,0 +1,96 @@
+// The server launch archive.
+#include "install/launch_archive.hpp"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "archive/jar_manifest.hpp"
+#include "archive/writer.hpp"
+#include "archive/zip_reader.hpp"
+#include "errors.hpp"
+#include "fs/atomic_file.hpp"
+#include "fs/relative_path.hpp"
+#include "text/utf8.hpp"
+
+namespace veltane::actions {
+
+namespace {
+
+constexpr std::string_view arguments_entry = "veltane-args.json";
+constexpr std::string_view fabric_properties_entry = "fabric-server-launch.properties";
+
+// Entry names compared by path components, so "META-INF//MANIFEST.MF" is the manifest too.
+bool is_manifest(std::string_view name) {
+  std::string normalised;
+  while (!name.empty()) {
+    const auto end = name.find('/');
+    const auto part = name.substr(0, end);
+    if (!part.empty() && part != ".") {
+      if (!normalised.empty()) normalised += '/';
+      normalised.append(part);
+    }
+    if (end == std::string_view::npos) break;
+    name.remove_prefix(end + 1);
+  }
+  return normalised == manifest_entry_name;
+}
+
+std::string launcher_manifest(std::string_view launcher_archive) {
+  std::string manifest = ZipReader(launcher_archive).read(manifest_entry_name);
+  if (!text::is_valid_utf8(manifest)) {
+    throw InstallerError("stream did not contain valid UTF-8: the launcher's manifest is not UTF-8 text");
+  }
+  return manifest;
+}
+
+}  // namespace
+
+std::filesystem::path launch_archive_path(const std::filesystem::path& server_dir,
+                                          net::LoaderType loader_type) {
+  return server_dir / fmt::format("{}-server-launch.jar", net::loader_id(loader_type));
+}
+
+std::string launch_arguments_json(std::string_view wendle_jar, std::string_view main_class,
+                                  const std::vector<std::string>& jvm_args) {
+  try {
+    nlohmann::ordered_json arguments;
+    arguments["wendle_jar"] = wendle_jar;
+    arguments["main_class"] = main_class;
+    arguments["jvm_args"] = jvm_args;
+    return arguments.dump();
+  } catch (const nlohmann::json::exception& error) {
+    throw InstallerError::from_json(error);
+  }
+}
+
+void write_launch_archive(const LaunchArchiveInputs& inputs) {
+  fs::AtomicFile file(launch_archive_path(inputs.server_dir, inputs.loader_type));
+  ZipWriter writer(file.temp_path());
+  writer.copy_entries_raw(inputs.launcher_archive, is_manifest);
+
+  LaunchManifestInputs manifest;
+  manifest.main_class = inputs.launch_main_class;
+  manifest.server_dir = inputs.server_dir;
+  manifest.class_path = inputs.class_path;
+  manifest.game_version = inputs.game_version;
+  if (inputs.wendle_jar) {
+    manifest.launcher_manifest = launcher_manifest(inputs.launcher_archive);
+    const auto wendle_jar = fs::portable_relative_path(*inputs.wendle_jar, inputs.server_dir);
+    // Without its arguments the launcher cannot start the game, so an archive without them is not written.
+    if (!wendle_jar) {
+      throw InstallerError(
+          fmt::format("The Wendle jar path '{}' is not valid UTF-8", inputs.wendle_jar->string()));
+    }
+    writer.write_file(arguments_entry,
+                      launch_arguments_json(*wendle_jar, inputs.launch_main_class, inputs.jvm_args));
+  }
+  writer.write_file(manifest_entry_name, compose_launch_manifest(manifest));
+  if (inputs.loader_type == net::LoaderType::Fabric) {
+    writer.write_file(fabric_properties_entry, "launch.mainClass=" + inputs.loader_main_class + "\n");
+  }
+  writer.finish();
+  file.commit();
+}
+
+}  // namespace veltane::actions

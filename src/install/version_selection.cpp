@@ -1,0 +1,118 @@
+// Resolving the user's game version, loader kind and loader version against the services' lists.
+#include "install/version_selection.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "errors.hpp"
+#include "net/request_plan.hpp"
+
+namespace veltane::ui {
+
+namespace {
+
+std::string with_side(const std::string& id, net::Side side) {
+  return id + "-" + std::string(net::side_text(side));
+}
+
+bool is_supported(const std::string& id, const std::map<std::string, net::meta::IntermediaryVersion>& table) {
+  return table.contains(id) || table.contains(with_side(id, net::Side::Client)) ||
+         table.contains(with_side(id, net::Side::Server));
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
+MinecraftInformation build_minecraft_information(
+    std::vector<net::manifest::MinecraftVersion> manifest_versions,
+    const std::vector<net::meta::IntermediaryVersion>& intermediaries, net::Generation generation) {
+  MinecraftInformation information;
+  information.generation = generation;
+  for (const auto& intermediary : intermediaries)
+    information.intermediary.insert_or_assign(intermediary.version, intermediary);
+  for (auto& version : manifest_versions) {
+    if (is_supported(version.id, information.intermediary))
+      information.versions.push_back(std::move(version));
+  }
+  return information;
+}
+
+void explain_generation_failure(const InstallerError& error, net::Generation generation) {
+  if (!generation) throw error;
+  net::meta::IntermediaryGenerations known;
+  try {
+    known = net::meta::fetch_intermediary_generations();
+  } catch (const InstallerError&) {
+    throw error;  // the first failure is the one to report
+  }
+  if (*generation <= known.latest) throw error;
+  throw InstallerError(
+      fmt::format("{} (the service does not know generation {}: its latest generation is {}, its "
+                  "stable one {}; 'veltane-installer intermediary-generations' lists them)",
+                  error.what(), *generation, known.latest, known.stable));
+}
+
+MinecraftInformation get_minecraft_information(net::Generation generation) {
+  // Both documents on their way together; read in this order all the same.
+  net::prefetch(net::manifest::version_manifest_url(generation), net::json_document_limit);
+  net::prefetch(net::meta::intermediary_versions_url(generation), net::json_document_limit);
+  try {
+    auto manifest = net::manifest::fetch_version_manifest(generation);
+    auto intermediaries = net::meta::fetch_intermediary_versions(generation);
+    return build_minecraft_information(std::move(manifest.versions), intermediaries, generation);
+  } catch (const InstallerError& error) {
+    explain_generation_failure(error, generation);
+  }
+}
+
+ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation information,
+                                                  const std::string& requested, net::Side side) {
+  auto version = std::ranges::find(information.versions, requested, &net::manifest::MinecraftVersion::id);
+  if (version != information.versions.end()) {
+    const auto& table = information.intermediary;
+    auto intermediary = table.find(requested);
+    if (intermediary == table.end()) intermediary = table.find(with_side(requested, side));
+    if (intermediary == table.end() && table.contains(with_side(requested, net::other_side(side)))) {
+      throw InstallerError("Cannot install " + requested + " for the " + std::string(net::side_text(side)) +
+                           "! This version is " + std::string(net::side_text(net::other_side(side))) +
+                           "-only!");
+    }
+    if (intermediary != table.end()) {
+      auto game_version = *version;
+      auto intermediary_version = intermediary->second;
+      return {std::move(game_version), std::move(intermediary_version), std::move(information)};
+    }
+  }
+  throw InstallerError("Could not find Minecraft version " + requested + " among supported versions!");
+}
+
+ResolvedMinecraftVersion get_minecraft_version(const InstallOptions& options, net::Side side) {
+  return select_minecraft_version(get_minecraft_information(options.gen), options.minecraft_version, side);
+}
+
+net::LoaderType get_loader_type(const std::string& loader_type) {
+  for (net::LoaderType type : net::all_loader_types) {
+    if (equals_ignoring_case(loader_type, net::loader_id(type))) return type;
+  }
+  throw InstallerError("Unsupported loader type!");
+}
+
+net::meta::LoaderVersion get_loader_version(const std::string& requested,
+                                            const std::vector<net::meta::LoaderVersion>& versions) {
+  if (requested == "latest") {
+    if (versions.empty()) throw InstallerError("Failed to find loader version in list");
+    return versions.front();
+  }
+  auto version = std::ranges::find(versions, requested, &net::meta::LoaderVersion::version);
+  if (version == versions.end()) throw InstallerError("Could not find loader version: " + requested);
+  return *version;
+}
+
+}  // namespace veltane::ui

@@ -1,0 +1,47 @@
+// Turns --minecraft-version, --loader-type and --loader-version into concrete records.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "errors.hpp"
+#include "install/request.hpp"
+#include "services/generation.hpp"
+#include "services/loader_type.hpp"
+#include "services/manifest.hpp"
+#include "services/meta.hpp"
+
+namespace veltane::ui {
+
+struct MinecraftInformation {
+  std::vector<net::manifest::MinecraftVersion> versions;  // supported ones, manifest order
+  net::Generation generation;
+  std::map<std::string, net::meta::IntermediaryVersion> intermediary;  // keyed by "version"
+};
+
+struct ResolvedMinecraftVersion {
+  net::manifest::MinecraftVersion game_version;
+  net::meta::IntermediaryVersion intermediary_version;
+  MinecraftInformation information;
+};
+
+// Rethrows a failed fetch for `generation`; when the service does not know that generation (it is beyond
+// the latest one), the error says which generations it has. Costs one request, and only on failure.
+[[noreturn]] void explain_generation_failure(const InstallerError& error, net::Generation generation);
+
+MinecraftInformation get_minecraft_information(net::Generation generation);
+// The selection rules on already fetched documents, exposed for tests.
+MinecraftInformation build_minecraft_information(
+    std::vector<net::manifest::MinecraftVersion> manifest_versions,
+    const std::vector<net::meta::IntermediaryVersion>& intermediaries, net::Generation generation);
+
+ResolvedMinecraftVersion get_minecraft_version(const InstallOptions& options, net::Side side);
+ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation information,
+                                                  const std::string& requested, net::Side side);
+
+net::LoaderType get_loader_type(const std::string& loader_type);
+net::meta::LoaderVersion get_loader_version(const std::string& requested,
+                                            const std::vector<net::meta::LoaderVersion>& versions);
+
+}  // namespace veltane::ui

@@ -1,0 +1,52 @@
+// The project's Maven repository query interface: latest release version and file of an artifact, and
+// the checksums the repository publishes beside its files.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/checksum.hpp"
+#include "text/json_record.hpp"
+
+namespace veltane::net::maven {
+
+struct MavenVersion {
+  bool is_snapshot = false;  // "isSnapshot"
+  std::string version;
+  static MavenVersion from_json(const Json& object);
+};
+
+inline constexpr const char* wendle_artifact = "wendle";
+
+MavenVersion get_latest_version(const std::string& artifact_path);
+// The latest release file, checked against the checksum published for the latest version when the
+// repository publishes one (see find_published_checksum).
+std::string get_latest_release_file(const std::string& artifact_path);
+void download_latest_release(const std::string& artifact_path, const std::filesystem::path& destination);
+
+std::string latest_version_url(const std::string& artifact_path);
+std::string latest_file_url(const std::string& artifact_path);
+// Release `version` in the repository's Maven layout: <release url>/net/veltanemc/<artifact>/<version>/
+// <artifact>-<version>.jar.
+std::string release_file_url(const std::string& artifact_path, const std::string& version);
+
+// GETs a URL; an empty optional for a 404 answer.
+using FetchIfPresent = std::function<std::optional<std::string>(const std::string& url)>;
+
+// The checksum files of release `version` of the artifact, in the order they are looked for: its
+// ".sha256" file, then its ".sha1" file. A version that cannot be part of a URL path is an InstallerError.
+std::vector<std::pair<HashAlgorithm, std::string>> checksum_files(const std::string& artifact_path,
+                                                                  const std::string& version);
+
+// The digest the repository publishes beside release `version` of the artifact: its ".sha256" file, else
+// its ".sha1" file; none when neither exists (404), so such a release is taken unchecked. Any other
+// failure, a version that cannot be part of a URL path, or a checksum file that holds no digest is an
+// InstallerError.
+std::optional<Checksum> find_published_checksum(const std::string& artifact_path, const std::string& version,
+                                                const FetchIfPresent& fetch_if_present);
+
+}  // namespace veltane::net::maven

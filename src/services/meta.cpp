@@ -1,0 +1,156 @@
+// The loader metadata service: URLs, records, and the launch JSON adapted to the Brisel intermediary.
+#include "services/meta.hpp"
+
+#include <fmt/format.h>
+
+#include "errors.hpp"
+#include "locales/catalogue.hpp"
+#include "net/http.hpp"
+#include "net/request_plan.hpp"
+#include "services/manifest.hpp"
+#include "settings.hpp"
+
+namespace veltane::net::meta {
+
+namespace {
+
+// "" or "genN/": the optional generation segment of the /v3/versions/ paths.
+std::string generation_prefix(Generation generation) {
+  return generation ? generation_segment(*generation) + "/" : std::string();
+}
+
+constexpr std::string_view brisel_intermediary = "net.veltanemc:brisel-intermediary";
+// The mappings libraries that the service's documents name, each replaced by the Brisel intermediary.
+constexpr std::string_view replaced_intermediaries[] = {"net.fabricmc:intermediary", "org.quiltmc:hashed"};
+
+void rename_intermediary(Json& library) {
+  if (!library.is_object()) return;
+  auto name = library.find("name");
+  if (name == library.end() || !name->is_string()) return;
+  const auto& text = name->get_ref<const std::string&>();
+  for (std::string_view prefix : replaced_intermediaries) {
+    if (text.starts_with(prefix)) {
+      *name = std::string(brisel_intermediary) + text.substr(prefix.size());
+      // A library url is a folder: launchers append the artifact's path to it as it stands, so it
+      // ends with "/" (the server's own downloads join with exactly one "/" either way).
+      library["url"] = settings::maven_release_library_url();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+LoaderVersion LoaderVersion::from_json(const Json& object) {
+  return {required<std::string>(object, "version"), required<bool>(object, "stable"),
+          required<std::string>(object, "maven"), required<std::string>(object, "separator"),
+          required<std::int32_t>(object, "build")};
+}
+
+bool LoaderVersion::is_stable() const {
+  return version.find('-') == std::string::npos;
+}
+
+IntermediaryVersion IntermediaryVersion::from_json(const Json& object) {
+  return {required<std::string>(object, "version"), required<bool>(object, "stable"),
+          required<std::string>(object, "maven")};
+}
+
+IntermediaryGenerations IntermediaryGenerations::from_json(const Json& object) {
+  return {required<std::uint32_t>(object, "latestIntermediaryGeneration"),
+          required<std::uint32_t>(object, "stableIntermediaryGeneration")};
+}
+
+ProfileJsonLibrary ProfileJsonLibrary::from_json(const Json& object) {
+  return {required<std::string>(object, "name"), required<std::string>(object, "url")};
+}
+
+Json ProfileJsonLibrary::to_json() const {
+  Json library = Json::object();
+  library["name"] = name;
+  library["url"] = url;
+  return library;
+}
+
+std::string loader_versions_url(Generation generation, LoaderType type) {
+  return fmt::format("{}/v3/versions/{}{}", settings::meta_url(), generation_prefix(generation),
+                     loader_artifact(type));
+}
+
+std::string intermediary_versions_url(Generation generation) {
+  return fmt::format("{}/v3/versions/{}intermediary", settings::meta_url(), generation_prefix(generation));
+}
+
+std::string intermediary_generations_url() {
+  return settings::meta_url() + "/v3/versions/intermediary_generations";
+}
+
+std::string profile_libraries_url(const std::string& game_version, Generation generation) {
+  return fmt::format("{}/v3/versions/{}libraries/{}", settings::meta_url(), generation_prefix(generation),
+                     game_version);
+}
+
+// Each value goes into its own slot, so a "{}" inside a version text stays as it is.
+std::string launch_json_url(const std::string& game_version, LoaderType type,
+                            const std::string& loader_version, Generation generation, Side side) {
+  return fmt::format("{}/v3/versions/{}{}-loader/{}/{}/{}/json", settings::meta_url(),
+                     generation_prefix(generation), loader_id(type), game_version, loader_version,
+                     side == Side::Client ? "profile" : "server");
+}
+
+void prefetch_loader_versions(Generation generation) {
+  for (LoaderType type : all_loader_types)
+    prefetch(loader_versions_url(generation, type), json_document_limit);
+}
+
+std::map<LoaderType, std::vector<LoaderVersion>> fetch_loader_versions(Generation generation) {
+  // Both lists on their way together; read in the order of the types all the same.
+  prefetch_loader_versions(generation);
+  std::map<LoaderType, std::vector<LoaderVersion>> versions;
+  for (LoaderType type : all_loader_types)
+    versions.emplace(type, fetch_loader_versions_type(generation, type));
+  return versions;
+}
+
+std::vector<LoaderVersion> fetch_loader_versions_type(Generation generation, LoaderType type) {
+  return get_json<std::vector<LoaderVersion>>(loader_versions_url(generation, type));
+}
+
+std::vector<IntermediaryVersion> fetch_intermediary_versions(Generation generation) {
+  return get_json<std::vector<IntermediaryVersion>>(intermediary_versions_url(generation));
+}
+
+IntermediaryGenerations fetch_intermediary_generations() {
+  return get_json<IntermediaryGenerations>(intermediary_generations_url());
+}
+
+std::vector<ProfileJsonLibrary> fetch_profile_libraries(const std::string& game_version,
+                                                        Generation generation) {
+  return get_json<std::vector<ProfileJsonLibrary>>(profile_libraries_url(game_version, generation));
+}
+
+void edit_launch_json(Json& document, const std::string& vanilla_profile_name,
+                      const std::vector<ProfileJsonLibrary>& libraries) {
+  document["inheritsFrom"] = vanilla_profile_name;
+  auto list = document.find("libraries");
+  if (list == document.end() || !list->is_array()) return;
+  for (Json& library : *list) rename_intermediary(library);
+  for (const ProfileJsonLibrary& library : libraries) list->push_back(library.to_json());
+}
+
+std::pair<std::string, Json> fetch_launch_json(const std::string& game_version, LoaderType type,
+                                               const std::string& loader_version, Generation generation,
+                                               Side side) {
+  Json document = get_json_document(launch_json_url(game_version, type, loader_version, generation, side));
+  auto id = document.is_object() ? document.find("id") : document.end();
+  if (!document.is_object() || id == document.end() || !id->is_string()) {
+    throw InstallerError(locales::translate("meta.error.launch_json_no_id"));
+  }
+  std::string id_text = id->get<std::string>();
+  std::string vanilla_name = manifest::vanilla_profile_name(game_version, generation);
+  auto libraries = fetch_profile_libraries(game_version, generation);
+  edit_launch_json(document, vanilla_name, libraries);
+  return {std::move(id_text), std::move(document)};
+}
+
+}  // namespace veltane::net::meta
