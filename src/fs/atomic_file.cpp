@@ -2,23 +2,20 @@
 #include "fs/atomic_file.hpp"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <random>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <utility>
 
 #include "errors.hpp"
-#include "fs/leftovers.hpp"
-#include "runtime/interrupt.hpp"
 
 namespace veltane::fs {
 
 namespace {
-
-constexpr int creation_attempts = 100;
 
 std::filesystem::path folder_of(const std::filesystem::path& target) {
   const auto parent = target.parent_path();
@@ -31,14 +28,42 @@ void sync_folder(const std::filesystem::path& folder) {
   if (directory.is_open()) ::fsync(directory.get());
 }
 
-// A link is written through: the file it points to is replaced and the link stays, as the user set it up
-// (a profiles file or an instance archive kept elsewhere).
 std::filesystem::path through_links(std::filesystem::path target) {
   std::error_code error;
   if (!std::filesystem::is_symlink(target, error)) return target;
   auto resolved = std::filesystem::canonical(target, error);
   if (error) throw InstallerError::from_os_about(error, target);
   return resolved;
+}
+
+// The target as the options say, checked and with its folders made, before the temporary file is created.
+std::filesystem::path prepare(std::filesystem::path target, const AtomicFileOptions& options) {
+  if (options.link == TargetLink::write_through) target = through_links(std::move(target));
+  if (options.folder_at_target == FolderAtTarget::fails_at_once) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+      throw InstallerError::from_os_about(std::error_code(EISDIR, std::system_category()), target);
+    }
+  }
+  if (options.missing_folders == MissingFolders::create && target.has_parent_path()) {
+    std::error_code error;
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (error) throw InstallerError::from_os_about(error, target.parent_path());
+  }
+  return target;
+}
+
+// The process umask, read without changing it (umask(2) would race with other threads creating files).
+mode_t current_umask() {
+  static const mode_t mask = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return static_cast<mode_t>(022);
+  }();
+  return mask;
 }
 
 // Owner and group first: changing them may clear set-id bits, which the mode then restores. Only root
@@ -53,59 +78,25 @@ void copy_owner_and_mode(int fd, const struct stat& original) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target, TargetPermissions permissions)
-    : target_(through_links(std::move(target))), permissions_(permissions) {
-  std::random_device entropy;
-  std::mt19937_64 generator(entropy());
-  const auto folder = folder_of(target_);
-  for (int attempt = 0; attempt < creation_attempts; ++attempt) {
-    // Shortened like PartialFile's names, so the temporary name stays within the file system's limit.
-    auto candidate = folder / fmt::format(".{}.{:016x}.tmp", target_.filename().string().substr(0, 200),
-                                          static_cast<std::uint64_t>(generator()));
-    // Registered before it exists, so that a forced end removes it whatever happens next.
-    runtime::interrupt::TemporaryFilesLock temporary_files;
-    temporary_files.add(candidate);
-    FileDescriptor file(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    const int error = errno;
-    // Locked while this object owns it, so a later run's clean-up leaves it alone (fs/leftovers.hpp).
-    if (file.is_open() && !lock_new_temporary_file(file.get(), candidate)) {
-      temporary_files.remove(candidate);
-      continue;
-    }
-    if (file.is_open()) {
-      temp_path_ = std::move(candidate);
-      file_ = std::move(file);
-      return;
-    }
-    temporary_files.remove(candidate);
-    if (error != EEXIST)
-      throw InstallerError::from_os_about(std::error_code(error, std::system_category()), folder);
+AtomicFile::AtomicFile(std::filesystem::path target, AtomicFileOptions options)
+    : target_(prepare(std::move(target), options)),
+      options_(options),
+      temporary_(folder_of(target_), target_.filename().native(), options.temporary_name) {
+  if (options_.permissions == TargetPermissions::from_umask &&
+      ::fchmod(temporary_.file().get(), 0666 & ~current_umask()) != 0) {
+    throw InstallerError::from_errno(errno);
   }
-  throw InstallerError::from_os_about(std::error_code(EEXIST, std::system_category()), folder);
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : target_(std::move(other.target_)),
-      temp_path_(std::move(other.temp_path_)),
-      permissions_(other.permissions_),
-      file_(std::move(other.file_)),
+      options_(other.options_),
+      temporary_(std::move(other.temporary_)),
       pending_(std::exchange(other.pending_, false)) {}
-
-AtomicFile::~AtomicFile() {
-  if (!pending_) return;
-  try {
-    file_.close();
-  } catch (const InstallerError&) {
-    // The file is being thrown away; a failed close changes nothing.
-  }
-  runtime::interrupt::TemporaryFilesLock temporary_files;
-  ::unlink(temp_path_.c_str());
-  temporary_files.remove(temp_path_);
-}
 
 void AtomicFile::write(std::string_view data) {
   if (!pending_) throw InstallerError("the file was already committed");
-  file_.write_all(data);
+  temporary_.file().write_all(data);
 }
 
 void AtomicFile::commit() {
@@ -114,31 +105,22 @@ void AtomicFile::commit() {
 
 bool AtomicFile::commit_if(const std::function<bool()>& still_current) {
   if (!pending_) throw InstallerError("the file was already committed");
-  if (permissions_ == TargetPermissions::keep) {
+  if (options_.permissions == TargetPermissions::keep) {
     struct stat status {};
     if (::stat(target_.c_str(), &status) == 0) {
-      copy_owner_and_mode(file_.get(), status);
+      copy_owner_and_mode(temporary_.file().get(), status);
     } else if (errno != ENOENT) {
       throw InstallerError::from_errno(errno);
     }
   }
+  const bool synced = options_.durability == Durability::synced;
   // fsync reaches the content that another descriptor (a ZIP writer's) wrote to the same file.
-  if (::fsync(file_.get()) != 0) throw InstallerError::from_errno(errno);
-  file_.close();
-  {
-    runtime::interrupt::TemporaryFilesLock temporary_files;
-    if (!still_current()) {
-      ::unlink(temp_path_.c_str());
-      temporary_files.remove(temp_path_);
-      pending_ = false;
-      return false;
-    }
-    if (::rename(temp_path_.c_str(), target_.c_str()) != 0) throw InstallerError::from_errno(errno);
-    temporary_files.remove(temp_path_);
-  }
+  if (synced && ::fsync(temporary_.file().get()) != 0) throw InstallerError::from_errno(errno);
+  temporary_.close();
+  const bool renamed = temporary_.rename_over(target_, still_current);
   pending_ = false;
-  sync_folder(folder_of(target_));
-  return true;
+  if (renamed && synced) sync_folder(folder_of(target_));
+  return renamed;
 }
 
 }  // namespace veltane::fs

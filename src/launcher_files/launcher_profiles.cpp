@@ -86,7 +86,7 @@ Json new_profile(const std::string& name, const std::string& profile_id) {
 // and nothing was replaced.
 bool replace_profiles_file(const fs::path& file, std::string_view contents,
                            const veltane::fs::FileIdentity& read_from) {
-  veltane::fs::AtomicFile replacement(file, veltane::fs::TargetPermissions::keep);
+  veltane::fs::AtomicFile replacement(file, {.permissions = veltane::fs::TargetPermissions::keep});
   replacement.write(contents);
   return replacement.commit_if([&] {
     try {
