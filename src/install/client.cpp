@@ -76,22 +76,22 @@ std::string compact(const Json& document) {
 }  // namespace
 
 void install(const InstallSelection& selection, const fs::path& destination, bool update_profiles,
-             const runtime::ProgressSender& progress) {
+             const runtime::Progress& progress) {
   if (!directory_exists(destination)) {
     throw InstallerError(
         locales::translate("client.error.directory_does_not_exist", {{"dir", path_text(destination)}}));
   }
 
-  progress.send(0.2F, locales::translate("client.info.installation_start",
-                                         {{"version", selection.game_version.id},
-                                          {"loader", std::string(net::display_name(selection.loader_type))},
-                                          {"loader_version", selection.loader_version.version},
-                                          {"destination", path_text(destination)}}));
+  progress.report(0.2F, locales::translate("client.info.installation_start",
+                                           {{"version", selection.game_version.id},
+                                            {"loader", std::string(net::display_name(selection.loader_type))},
+                                            {"loader_version", selection.loader_version.version},
+                                            {"destination", path_text(destination)}}));
 
   const std::uint32_t generation =
       selection.generation ? *selection.generation : net::meta::fetch_intermediary_generations().stable;
 
-  progress.send(0.4F, locales::translate("client.info.fetching_launch_jsons"));
+  progress.report(0.4F, locales::translate("client.info.fetching_launch_jsons"));
   const auto [vanilla_name, vanilla_json] =
       net::manifest::fetch_launch_json(selection.game_version, selection.generation);
   auto [profile_id, loader_json] =
@@ -102,7 +102,7 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   // the game version under another name (such as "1.2.5-client" for 1.2.5).
   loader_json["inheritsFrom"] = vanilla_name;
 
-  progress.send(0.6F, locales::translate("client.info.setting_up_destination"));
+  progress.report(0.6F, locales::translate("client.info.setting_up_destination"));
   const fs::path versions = destination / "versions";
   const fs::path wendle_jar = versions / profile_id / "wendle.jar";
   std::string wendle_bytes;
@@ -115,8 +115,8 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   // Another installer into this folder finishes its deletes, writes and profile edit before ours start.
   const veltane::fs::FolderLock lock(destination / lock_file_name, [&](bool first) {
     if (first) {
-      progress.send(0.6F,
-                    locales::translate("client.info.waiting_for_lock", {{"dir", path_text(destination)}}));
+      progress.report(0.6F,
+                      locales::translate("client.info.waiting_for_lock", {{"dir", path_text(destination)}}));
     }
     runtime::interrupt::check();
   });
@@ -124,7 +124,7 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   remove_entry(versions / profile_id);
   DirectoryWriter writer(versions);
 
-  progress.send(0.8F, locales::translate("client.info.creating_files"));
+  progress.report(0.8F, locales::translate("client.info.creating_files"));
   writer.create_dir(vanilla_name);
   writer.create_dir(profile_id);
   if (selection.include_wendle) {
@@ -140,7 +140,7 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   }
   // A killed run may have left a temporary profiles file here.
   veltane::fs::remove_leftovers(destination, veltane::fs::Depth::folder_only);
-  progress.send(1.0F, locales::translate("client.info.done"));
+  progress.report(1.0F, locales::translate("client.info.done"));
 }
 
 }  // namespace veltane::actions::client

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "install/install_selection.hpp"
-#include "runtime/progress_channel.hpp"
+#include "runtime/progress.hpp"
 
 namespace veltane::actions::client {
 
@@ -13,6 +13,6 @@ namespace veltane::actions::client {
 inline constexpr const char* lock_file_name = ".veltane-installer.lock";
 
 void install(const InstallSelection& selection, const std::filesystem::path& destination,
-             bool update_profiles, const runtime::ProgressSender& progress);
+             bool update_profiles, const runtime::Progress& progress);
 
 }  // namespace veltane::actions::client

@@ -54,7 +54,7 @@ actions::InstallSelection resolve_selection(const InstallOptions& options, net::
   };
 }
 
-InstallationResult install_client(const ClientCommand& command, const runtime::ProgressSender& progress) {
+InstallationResult install_client(const ClientCommand& command, const runtime::Progress& progress) {
   const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Client);
   try {
     actions::client::install(selection, command.dir, command.generate_profile, progress);
@@ -64,7 +64,7 @@ InstallationResult install_client(const ClientCommand& command, const runtime::P
   return InstallationResult::Installed;
 }
 
-InstallationResult install_server(const ServerCommand& command, const runtime::ProgressSender& progress) {
+InstallationResult install_server(const ServerCommand& command, const runtime::Progress& progress) {
   const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Server);
   try {
     if (command.run) {
@@ -79,7 +79,7 @@ InstallationResult install_server(const ServerCommand& command, const runtime::P
   return InstallationResult::Installed;
 }
 
-InstallationResult install_mmc(const MmcCommand& command, const runtime::ProgressSender& progress) {
+InstallationResult install_mmc(const MmcCommand& command, const runtime::Progress& progress) {
   const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Client);
   try {
     actions::prism_pack::install(selection, command.dir, command.copy_profile_path, command.generate_zip,
@@ -92,7 +92,7 @@ InstallationResult install_mmc(const MmcCommand& command, const runtime::Progres
 
 }  // namespace
 
-InstallationResult do_install(InstallRequest request, runtime::ProgressSender progress) {
+InstallationResult do_install(InstallRequest request, const runtime::Progress& progress) {
   if (request.client) return install_client(*request.client, progress);
   if (request.server) return install_server(*request.server, progress);
   if (request.mmc) return install_mmc(*request.mmc, progress);

@@ -121,14 +121,14 @@ std::string get_mmc_launch_json(const net::manifest::MinecraftVersion& game_vers
 }
 
 void install(const InstallSelection& selection, const fs::path& output_dir, bool copy_profile_path,
-             bool generate_zip, const runtime::ProgressSender& progress) {
+             bool generate_zip, const runtime::Progress& progress) {
   const std::string& game_id = selection.game_version.id;
   const std::string loader_display(net::display_name(selection.loader_type));
-  progress.send(0.1F, locales::translate("mmc.info.starting_installation",
-                                         {{"version", game_id},
-                                          {"loader", loader_display},
-                                          {"loader_version", selection.loader_version.version},
-                                          {"destination", path_text(output_dir)}}));
+  progress.report(0.1F, locales::translate("mmc.info.starting_installation",
+                                           {{"version", game_id},
+                                            {"loader", loader_display},
+                                            {"loader_version", selection.loader_version.version},
+                                            {"destination", path_text(output_dir)}}));
 
   // The game id is the only remote part of the instance name: check it before anything is written. The
   // whole name, with the generation's digits and ".zip", is checked again once the generation is known.
@@ -138,14 +138,14 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(output_dir); });
 
-  progress.send(0.2F, locales::translate("mmc.info.fetching_version_information"));
+  progress.report(0.2F, locales::translate("mmc.info.fetching_version_information"));
   const std::string maven_prefix = intermediary_maven_prefix(selection.intermediary_version);
   const auto lwjgl_library = net::manifest::find_lwjgl_url_version(selection.game_version);
   const auto lwjgl = LwjglComponent::from_version(lwjgl_library.version);
   const std::uint32_t generation =
       selection.generation ? *selection.generation : net::meta::fetch_intermediary_generations().stable;
 
-  progress.send(0.4F, locales::translate("mmc.info.transforming_templates"));
+  progress.report(0.4F, locales::translate("mmc.info.transforming_templates"));
   const bool fabric = selection.loader_type == net::LoaderType::Fabric;
   Json pack = component_list({
       .mc_version = game_id,
@@ -174,7 +174,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
     throw InstallerError(locales::translate("mmc.error.instance_already_exists"));
   }
 
-  progress.send(0.5F, locales::translate("mmc.info.fetching_library_information"));
+  progress.report(0.5F, locales::translate("mmc.info.fetching_library_information"));
   // Asked even without Wendle: an unreachable repository ends the generation either way.
   const std::string wendle_version = net::maven::get_latest_version(net::maven::wendle_artifact).version;
   std::vector<LibraryUpgrade> upgrades;
@@ -183,8 +183,8 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
     veltane::fs::require_plain_file_name(component.uid, "library patch name", json_suffix.size());
     upgrades.push_back({std::move(library), std::move(component)});
   }
-  progress.send(0.6F, locales::translate("mmc.info.found_library_upgrades",
-                                         {{"num_libraries", std::to_string(upgrades.size())}}));
+  progress.report(0.6F, locales::translate("mmc.info.found_library_upgrades",
+                                           {{"num_libraries", std::to_string(upgrades.size())}}));
 
   // The folder is made only now, after every fetch and name check: a failed fetch leaves nothing that
   // would make the next run fail with "Instance already exists".
@@ -192,14 +192,14 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   std::unique_ptr<Writer> writer;
   ZipWriter* zip = nullptr;
   if (generate_zip) {
-    progress.send(0.65F, locales::translate("mmc.info.generating_instance_zip"));
+    progress.report(0.65F, locales::translate("mmc.info.generating_instance_zip"));
     // Written beside the old archive and renamed over it only when complete.
     archive_file.emplace(output_path);
     auto zip_writer = std::make_unique<ZipWriter>(archive_file->temp_path());
     zip = zip_writer.get();
     writer = std::move(zip_writer);
   } else {
-    progress.send(0.65F, locales::translate("mmc.info.generating_output_files"));
+    progress.report(0.65F, locales::translate("mmc.info.generating_output_files"));
     if (!filesystem_call([&] { return fs::create_directory(output_path); })) {
       throw InstallerError(locales::translate("mmc.error.instance_already_exists"));
     }
@@ -213,7 +213,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   writer->write_file("patches/net.minecraft.json", game_patch);
 
   Json& components = pack.at("components");
-  progress.send(0.75F, locales::translate("mmc.info.adding_library_components"));
+  progress.report(0.75F, locales::translate("mmc.info.adding_library_components"));
   for (const auto& upgrade : upgrades) {
     writer->write_file("patches/" + upgrade.component.uid + std::string(json_suffix),
                        library_upgrade_patch(upgrade.library, upgrade.component));
@@ -243,7 +243,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   if (copy_profile_path && !clipboard::set_text(output_path.string())) {
     throw InstallerError(locales::translate("mmc.error.failed_to_copy_path"));
   }
-  progress.send(1.0F, locales::translate("mmc.info.done"));
+  progress.report(1.0F, locales::translate("mmc.info.done"));
 }
 
 }  // namespace veltane::actions::prism_pack

@@ -166,13 +166,13 @@ std::string loader_jar_main_class(const fs::path& jar) {
 }
 
 void install_path(const InstallSelection& selection, const fs::path& entered_dir, bool download_server,
-                  const runtime::ProgressSender& progress) {
+                  const runtime::Progress& progress) {
   const net::LoaderType type = selection.loader_type;
 
   filesystem_call([&] {
     if (!fs::exists(entered_dir)) fs::create_directories(entered_dir);
   });
-  progress.send(
+  progress.report(
       0.1F, translate("server.info.starting_installation", installation_arguments(selection, entered_dir)));
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(entered_dir); });
   remove_loader_caches(canonical_dir);
@@ -181,7 +181,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
       net::meta::fetch_launch_json(selection.intermediary_version.version, type,
                                    selection.loader_version.version, selection.generation, net::Side::Server)
           .second;
-  progress.send(0.2F, translate("server.info.installing_libraries"));
+  progress.report(0.2F, translate("server.info.installing_libraries"));
 
   if (!server_json.is_object()) fail("server.error.wrong_type_from_endpoint");
   LaunchClasses classes = main_classes(server_json, type);
@@ -258,14 +258,14 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     }
     downloaded.push_back(std::move(written));
     const std::size_t num = downloaded.size();
-    progress.send(
+    progress.report(
         0.2F + 0.5F * static_cast<float>(num) / static_cast<float>(library_count),
         translate("server.info.downloaded_library", {{"name", progress_name(downloaded.back())},
                                                      {"num", std::to_string(num)},
                                                      {"lib_count", std::to_string(library_count)}}));
   }
-  progress.send(0.8F, translate("server.info.downloaded_libraries",
-                                {{"lib_count", std::to_string(downloaded.size())}}));
+  progress.report(0.8F, translate("server.info.downloaded_libraries",
+                                  {{"lib_count", std::to_string(downloaded.size())}}));
 
   if (loader_library) {
     classes.launch_main_class = loader_jar_main_class(libraries_dir / split_artifact(*loader_library));
@@ -285,7 +285,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
                                            .launcher_archive = resources::server_launcher_jar});
 
   if (download_server) {
-    progress.send(0.9F, translate("server.info.downloading_server_jar"));
+    progress.report(0.9F, translate("server.info.downloading_server_jar"));
     const auto details = net::manifest::fetch_version_details(selection.game_version);
     const net::manifest::VersionDownload& server_jar = details.downloads.for_side(net::Side::Server);
     net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size},
@@ -298,9 +298,9 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
 }
 
 void install(const InstallSelection& selection, const fs::path& server_dir, bool download_server,
-             const runtime::ProgressSender& progress) {
+             const runtime::Progress& progress) {
   install_path(selection, server_dir, download_server, progress);
-  progress.send(1.0F, translate("server.info.installed", installation_arguments(selection, server_dir)));
+  progress.report(1.0F, translate("server.info.installed", installation_arguments(selection, server_dir)));
 }
 
 namespace {
@@ -390,12 +390,12 @@ std::optional<int> wait_for_server(pid_t pid) {
 ui::InstallationResult install_and_run(const InstallSelection& selection, const fs::path& server_dir,
                                        const std::optional<fs::path>& java,
                                        const std::optional<std::vector<std::string>>& java_args,
-                                       const runtime::ProgressSender& progress) {
+                                       const runtime::Progress& progress) {
   const fs::path launch_archive = launch_archive_path(server_dir, selection.loader_type);
-  progress.send(0.0F, "Checking for present server installation...");
+  progress.report(0.0F, "Checking for present server installation...");
   const bool present = installation_present(launch_archive, selection.game_version.id);
   if (!present) install_path(selection, server_dir, true, progress);
-  progress.send(0.95F, translate("server.info.launching"));
+  progress.report(0.95F, translate("server.info.launching"));
 
   std::string program = "java";
   if (java && text::is_valid_utf8(java->native())) {

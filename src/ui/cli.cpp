@@ -85,7 +85,8 @@ InstallationResult install_with_progress(InstallRequest request) {
   std::jthread task([&outcome, channel, request = std::move(request)]() mutable {
     SenderClosing closing(channel);
     try {
-      outcome.result = do_install(std::move(request), ProgressSender(channel));
+      const ProgressSender progress(channel);
+      outcome.result = do_install(std::move(request), progress);
     } catch (const InstallerError& error) {
       outcome.error = error;
     } catch (const interrupt::InterruptedError&) {
