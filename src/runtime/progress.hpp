@@ -1,7 +1,6 @@
 // How the work reports its progress: the fraction done (0.0 to 1.0) and one finished line for the user.
 // The work sees only this interface; the receiver behind it decides where a report goes: to the front
-// end's display through the progress channel (runtime/progress_channel.hpp), nowhere (NoProgress), or
-// into a test's record.
+// end's display through the progress channel (runtime/progress_channel.hpp), or into a test's record.
 #pragma once
 
 #include <string>
@@ -29,12 +28,6 @@ class Progress {
  private:
   // Must not wait for whoever shows the report: the work goes on meanwhile.
   virtual void receive(float fraction, std::string line) const = 0;
-};
-
-// Drops every report; still a place where an interrupted installation stops.
-class NoProgress final : public Progress {
- private:
-  void receive(float /*fraction*/, std::string /*line*/) const override {}
 };
 
 }  // namespace veltane::runtime
