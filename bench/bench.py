@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Helpers for bench/run.sh: turn an installer run's request log into peer commands, compute
-the lower bound from curl's timings, parse /usr/bin/time -v, and print the results table.
+the dependency-depth bound from curl's timings, parse /usr/bin/time -v, and print the results table.
 
 Standard library only. Every subcommand reads and writes plain files in a scenario's work
 directory, so run.sh stays a thin loop around the emulator and hyperfine.
@@ -18,28 +18,41 @@ import sys
 import time
 from pathlib import Path
 
-# Names of the peers, in table order. "staged" exists only where a parallel phase exists.
+# Names of the peers, in table order.
 PEERS = [
+    ("staged", "curl staged"),
     ("parallel", "curl -Z"),
-    ("staged", "curl seq + -Z"),
     ("sequential", "curl 1 process"),
-    ("perfile", "curl per file"),
 ]
+PROTOCOLS = {"1.1": "HTTP/1.1", "2": "HTTP/2"}
 
 README_BEGIN = "<!-- bench:results:begin -->"
 README_END = "<!-- bench:results:end -->"
 
+# Dependency levels: a request is on level N when the answers its URL (or the decision to make it)
+# needs come from level N - 1 at the latest. First match wins; see bench/README.md for each mode.
+LEVELS = [
+    # Level 1: known from the command line alone.
+    (r"/v3/versions/intermediary_generations", 1),
+    (r"/v3/versions(/gen\d+)?/intermediary", 1),
+    (r"/v3/versions(/gen\d+)?/(fabric|quilt)-loader", 1),
+    (r"/mc-versions(/gen\d+)?/version_manifest\.json", 1),
+    (r"/api/maven/latest/(version|file)/.+", 1),
+    # Level 2: needs the manifest entry, the metadata game version or the loader version.
+    (r"/v3/versions(/gen\d+)?/(fabric|quilt)-loader/[^/]+/[^/]+/(profile|server)/json", 2),
+    (r"/v3/versions(/gen\d+)?/libraries/[^/]+", 2),
+    (r"/mc-versions/versions/[^/]+/[^/]+\.json", 2),
+    (r".*\.jar\.(sha256|sha1)", 2),  # the Wendle release's checksum file, named by its version
+    # Level 3: the server's downloads, named by the server JSON and the library list (or the details).
+    (r".*\.jar", 3),
+]
 
-def is_parallel(path: str, kind: str) -> bool:
-    """Whether the installer fetches this path in its parallel download phase.
 
-    Only the server install has one: every library jar and the Wendle file, with the Wendle
-    version query running beside them. The game server jar (objects/…) comes afterwards."""
-    if kind != "server":
-        return False
-    if path.startswith("/api/maven/latest/"):
-        return True
-    return path.endswith(".jar") and not path.startswith("/mc-versions/objects/")
+def level_of(path: str) -> int:
+    for pattern, level in LEVELS:
+        if re.fullmatch(pattern, path):
+            return level
+    raise ValueError(f"no dependency level for {path}")
 
 
 # ---- plan: URLs and peer commands from one installer run's log -------------------------
@@ -57,41 +70,38 @@ def cmd_plan(args: argparse.Namespace) -> int:
               file=sys.stderr)
         return 1
 
-    items = []
-    for i, e in enumerate(entries):
+    # The peers fetch each URL once: what the data flow needs. Repeats are the installer's own.
+    items, seen = [], {}
+    for e in entries:
         url = f"https://{e['host']}{e['path']}"
-        items.append({
-            "url": url,
-            "path": e["path"],
-            "host": e["host"],
-            "conn": e["conn"],
-            "parallel": is_parallel(e["path"], args.kind),
-            "out": f"f{i:03d}",
-        })
-
-    first_par = next((i for i, it in enumerate(items) if it["parallel"]), None)
-    if first_par is None:
-        phases = {"before": items, "par": [], "after": []}
-    else:
-        last_par = max(i for i, it in enumerate(items) if it["parallel"])
-        middle = items[first_par:last_par + 1]
-        phases = {
-            "before": items[:first_par],
-            # requests the installer makes while its downloads run count as part of that phase
-            "par": middle,
-            "after": items[last_par + 1:],
-        }
+        if url in seen:
+            seen[url]["asked"] += 1
+            continue
+        try:
+            level = level_of(e["path"])
+        except ValueError as error:
+            print(str(error), file=sys.stderr)
+            return 1
+        item = {"url": url, "path": e["path"], "host": e["host"], "level": level, "asked": 1,
+                "out": f"f{len(items):03d}"}
+        seen[url] = item
+        items.append(item)
+    levels = sorted({it["level"] for it in items})
 
     (work / "plan.json").write_text(json.dumps({
         "kind": args.kind,
         "items": items,
-        "phases": {k: [it["out"] for it in v] for k, v in phases.items()},
+        "levels": {str(n): [it["out"] for it in items if it["level"] == n] for n in levels},
+        "requests": len(entries),
+        "unique": len(items),
         "connections": len({e["conn"] for e in entries}),
         "hosts": sorted({e["host"] for e in entries}),
+        "protocols": sorted({e.get("protocol") or "" for e in entries}),
     }, indent=1))
 
     ca = args.cacert
-    common = f'cacert = "{ca}"\nsilent\nshow-error\nfail\ncreate-dirs\n'
+    http = "http2" if args.protocol == "2" else "http1.1"
+    common = f'cacert = "{ca}"\n{http}\nsilent\nshow-error\nfail\ncreate-dirs\n'
 
     def config(name: str, its: list[dict], out_dir: str) -> Path:
         p = work / name
@@ -104,28 +114,18 @@ def cmd_plan(args: argparse.Namespace) -> int:
     out = args.out
     q = shlex.quote
     curl = "/usr/bin/curl"
-    config("all.cfg", items, f"{out}/sequential")
-    config("all-parallel.cfg", items, f"{out}/parallel")
+    parallel = f"{curl} --parallel --parallel-max 64"
     commands = {
-        "parallel": f"{curl} --parallel --parallel-max 64 -K {q(str(work / 'all-parallel.cfg'))}",
-        "sequential": f"{curl} -K {q(str(work / 'all.cfg'))}",
+        "parallel": f"{parallel} -K {q(str(config('all-parallel.cfg', items, out + '/parallel')))}",
+        "sequential": f"{curl} -K {q(str(config('all.cfg', items, out + '/sequential')))}",
     }
-    with open(work / "perfile.sh", "w") as f:
-        f.write("set -e\n")
-        for it in items:
-            f.write(f"{curl} -sS --fail --create-dirs --cacert {q(ca)} -o {q(out + '/perfile/' + it['out'])} "
-                    f"{q(it['url'])}\n")
-    commands["perfile"] = f"sh {q(str(work / 'perfile.sh'))}"
-    if phases["par"]:
-        lines = ["set -e"]
-        if phases["before"]:
-            lines.append(f"{curl} -K {q(str(config('staged-before.cfg', phases['before'], out + '/staged')))}")
-        lines.append(f"{curl} --parallel --parallel-max 64 -K "
-                     f"{q(str(config('staged-par.cfg', phases['par'], out + '/staged')))}")
-        if phases["after"]:
-            lines.append(f"{curl} -K {q(str(config('staged-after.cfg', phases['after'], out + '/staged')))}")
-        (work / "staged.sh").write_text("\n".join(lines) + "\n")
-        commands["staged"] = f"sh {q(str(work / 'staged.sh'))}"
+    # What a careful script does: one curl --parallel per dependency level, one level after the other.
+    lines = ["set -e"]
+    for n in levels:
+        cfg = config(f"level-{n}.cfg", [it for it in items if it["level"] == n], out + "/staged")
+        lines.append(f"{parallel} -K {q(str(cfg))}")
+    (work / "staged.sh").write_text("\n".join(lines) + "\n")
+    commands["staged"] = f"sh {q(str(work / 'staged.sh'))}"
 
     # The timing pass: every URL once on a warm connection, with curl's own timings.
     timing = work / "timing.cfg"
@@ -147,7 +147,7 @@ def cmd_plan(args: argparse.Namespace) -> int:
     return 0
 
 
-# ---- bound: handshake + sequential requests + longest parallel download -----------------
+# ---- bound: handshake + the slowest answer of each dependency level ------------------------
 
 def read_timings(paths: list[str]) -> dict[str, float]:
     """Per URL, the best (smallest) request-to-last-byte time over all timing passes."""
@@ -167,29 +167,23 @@ def cmd_bound(args: argparse.Namespace) -> int:
     work = Path(args.work)
     plan = json.loads((work / "plan.json").read_text())
     times = read_timings(args.timings)
-    handshakes = [float(x) for x in Path(args.handshake).read_text().split()]
-    handshake = min(handshakes)
+    handshake = min(float(x) for x in Path(args.handshake).read_text().split())
     by_out = {it["out"]: it for it in plan["items"]}
-
-    def t(out: str) -> float:
-        return times[by_out[out]["url"]]
-
-    seq = [o for o in plan["phases"]["before"] + plan["phases"]["after"]]
-    par = plan["phases"]["par"]
-    seq_hosts = {by_out[o]["host"] for o in seq} or {by_out[o]["host"] for o in par}
-    seq_time = sum(t(o) for o in seq)
-    # In the parallel phase the Wendle version query must precede the Wendle file.
-    chain = sum(t(o) for o in par if by_out[o]["path"].startswith("/api/maven/latest/"))
-    par_time = max([t(o) for o in par] + [chain]) if par else 0.0
-    bound = len(seq_hosts) * handshake + seq_time + par_time
+    # Level by level, nothing of a level can start before the slowest answer of the one before: one
+    # response time per metadata level, the longest download on the last. Handshakes to several hosts
+    # overlap; one more counts only for a level where a host is met for the first time.
+    per_level = {n: max(times[by_out[o]["url"]] for o in outs) for n, outs in plan["levels"].items()}
+    first_level = {}
+    for it in plan["items"]:
+        first_level[it["host"]] = min(first_level.get(it["host"], it["level"]), it["level"])
+    handshakes = len(set(first_level.values()))
+    bound = handshakes * handshake + sum(per_level.values())
     (work / "bound.json").write_text(json.dumps({
         "bound": bound,
         "handshake": handshake,
-        "handshakes": len(seq_hosts),
-        "sequential_requests": len(seq),
-        "sequential_time": seq_time,
-        "parallel_files": len(par),
-        "parallel_time": par_time,
+        "handshakes": handshakes,
+        "depth": len(per_level),
+        "levels": {n: {"requests": len(plan["levels"][n]), "time": t} for n, t in per_level.items()},
     }, indent=1))
     return 0
 
@@ -220,6 +214,7 @@ def cmd_record(args: argparse.Namespace) -> int:
         "kind": args.kind,
         "delay_ms": args.delay,
         "libraries": args.libraries,
+        "protocol": args.protocol,
         "available": not args.unavailable,
     }
     if args.unavailable:
@@ -227,13 +222,13 @@ def cmd_record(args: argparse.Namespace) -> int:
     else:
         work = Path(args.work)
         plan = json.loads((work / "plan.json").read_text())
-        rec["connections"] = plan["connections"]
-        rec["requests"] = len(plan["items"])
+        for key in ("requests", "unique", "connections", "hosts", "protocols"):
+            rec[key] = plan[key]
         rec.update(parse_time_v((work / "time.txt").read_text()))
         rec["bound"] = json.loads((work / "bound.json").read_text())
         hf = json.loads((work / "hyperfine.json").read_text())
         names = ["installer"] + [line.split("\t", 1)[0] for line in
-                                  (work / "peers.tsv").read_text().splitlines() if line]
+                                  (work / "peers.tsv").read_text().splitlines() if line] + ["start"]
         rec["median_s"] = {}
         for name, result in zip(names, hf["results"]):
             if result.get("exit_codes") and any(result["exit_codes"]):
@@ -253,60 +248,93 @@ def ms(x: float | None) -> str:
     return "–" if x is None else f"{x * 1000:.0f}"
 
 
-def targets(rec: dict) -> tuple[list[str], list[str]]:
-    """(met, missed) target labels for one scenario."""
-    met, missed = [], []
+TARGET_DELAY_MS = 150
 
-    def check(label: str, ok: bool) -> None:
-        (met if ok else missed).append(label)
 
+def missed_targets(rec: dict) -> list[str]:
+    """The targets one protocol's run of a scenario misses (checked at 150 ms only)."""
+    if rec["delay_ms"] != TARGET_DELAY_MS:
+        return []
+    missed = []
     med = rec["median_s"]
     inst = med["installer"]
-    if rec["kind"] == "listing":
-        check("≤1.1× bound", inst <= 1.1 * rec["bound"]["bound"])
-    if rec["kind"] == "server" and "staged" in med:
-        check("≤1.15× seq+-Z", inst <= 1.15 * med["staged"])
-    cpu_share = rec["cpu_s"] / rec["wall_s"] if rec["wall_s"] > 0 else 0.0
-    check("CPU<10%", cpu_share < 0.10)
-    check("mem<64MB", rec["max_rss_kb"] < 64 * 1024)
-    return met, missed
+    proto = PROTOCOLS[rec["protocol"]]
+    if inst > 1.2 * rec["bound"]["bound"]:
+        missed.append(f"{proto} ≤1.2× bound")
+    if "staged" in med and inst >= med["staged"]:
+        missed.append(f"{proto} < curl staged")
+    if rec["requests"] != rec["unique"]:
+        missed.append("no repeats")
+    if rec["protocol"] == "2" and rec["connections"] > len(rec["hosts"]):
+        missed.append("1 conn/host")
+    if rec["wall_s"] > 0 and rec["cpu_s"] / rec["wall_s"] > 0.10:
+        missed.append(f"{proto} CPU≤10%")
+    if rec["max_rss_kb"] >= 32 * 1024:
+        missed.append(f"{proto} mem<32MB")
+    return missed
+
+
+def protocol_cells(rec: dict | None) -> list[str]:
+    """installer ms, bound ms, × bound, × (bound + start), curl staged ms, curl -Z ms, conns."""
+    if rec is None:
+        return ["–"] * 7
+    if not rec["available"]:
+        return ["n/a"] + ["–"] * 6
+    med = rec["median_s"]
+    inst, bound = med["installer"], rec["bound"]["bound"]
+    failed = rec.get("failed", [])
+
+    def peer(name: str) -> str:
+        return (ms(med.get(name)) + (" (failed)" if name in failed else "")) if name in med else "–"
+
+    start = med.get("start")
+    return [ms(inst) + (" (failed)" if "installer" in failed else ""), ms(bound),
+            f"{inst / bound:.2f}" if bound > 0 else "–",
+            f"{inst / (bound + start):.2f}" if start is not None else "–", peer("staged"), peer("parallel"),
+            str(rec["connections"])]
 
 
 def table(records: list[dict]) -> str:
-    head = ["scenario", "delay", "libs", "installer ms"] + [label + " ms" for _, label in PEERS] + [
-        "× best peer", "bound ms", "× bound", "CPU s", "CPU % wall", "peak MB", "TCP conns",
-        "targets"]
-    rows = ["| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
+    keys = []
+    by_key: dict[tuple, dict[str, dict]] = {}
     for rec in records:
-        cells = [f"`{rec['scenario']}`", f"{rec['delay_ms']} ms", rec["libraries"]]
-        if not rec["available"]:
-            reason = rec.get("reason", "").replace("|", "/")
-            reason = reason if len(reason) <= 80 else reason[:77] + "..."
-            cells += ["not available"] + [""] * (len(head) - 5) + [reason]
-            rows.append("| " + " | ".join(cells) + " |")
-            continue
-        med = rec["median_s"]
-        inst = med["installer"]
-        peers = {n: med[n] for n, _ in PEERS if n in med and n not in rec.get("failed", [])}
-        best = min(peers.values()) if peers else None
-        bound = rec["bound"]["bound"]
-        met, missed = targets(rec)
-        verdict = "ok" if not missed else "missed: " + ", ".join(missed)
-        if "installer" in rec.get("failed", []):
-            verdict = "installer failed in a timed run"
-        cells += [ms(inst)] + [
-            (ms(med.get(n)) + (" (failed)" if n in rec.get("failed", []) else "")) if n in med else "–"
-            for n, _ in PEERS]
-        cells += [
-            f"{inst / best:.2f}" if best else "–",
-            ms(bound),
-            f"{inst / bound:.2f}" if bound > 0 else "–",
-            f"{rec['cpu_s']:.2f}",
-            f"{100 * rec['cpu_s'] / rec['wall_s']:.0f} %" if rec["wall_s"] > 0 else "–",
-            f"{rec['max_rss_kb'] / 1024:.1f}",
-            str(rec["connections"]),
-            verdict,
-        ]
+        key = (rec["scenario"], rec["delay_ms"], rec["libraries"])
+        if key not in by_key:
+            keys.append(key)
+            by_key[key] = {}
+        by_key[key][rec["protocol"]] = rec
+    per_proto = ["installer ms", "bound ms", "× bound", "× (bound + start)", "curl staged ms", "curl -Z ms",
+                 "conns"]
+    head = ["scenario", "delay", "libs", "levels", "requests (repeats)"]
+    for proto in PROTOCOLS.values():
+        head += [f"{proto} {h}" if i == 0 else h for i, h in enumerate(per_proto)]
+    head += ["CPU s, % wall", "peak MB", "targets at 150 ms"]
+    rows = ["| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
+    for key in keys:
+        recs = by_key[key]
+        available = [r for r in recs.values() if r["available"]]
+        cells = [f"`{key[0]}`", f"{key[1]} ms", key[2]]
+        if available:
+            first = available[0]
+            cells += [str(first["bound"]["depth"]),
+                      f"{first['requests']} ({first['requests'] - first['unique']})"]
+        else:
+            cells += ["–", "–"]
+        for proto in PROTOCOLS:
+            cells += protocol_cells(recs.get(proto))
+        cells.append(" / ".join(f"{r['cpu_s']:.2f} s, {100 * r['cpu_s'] / r['wall_s']:.0f} %" if r["wall_s"] > 0
+                                else "–" for r in available) or "–")
+        cells.append(" / ".join(f"{r['max_rss_kb'] / 1024:.1f}" for r in available) or "–")
+        missed = []
+        for r in available:
+            missed += [m for m in missed_targets(r) if m not in missed]
+        unavailable = [f"{PROTOCOLS[p]}: {r.get('reason', '')}".replace("|", "/")[:80]
+                       for p, r in recs.items() if not r["available"]]
+        if key[1] != TARGET_DELAY_MS:
+            verdict = "–"
+        else:
+            verdict = "ok" if not missed else "missed: " + ", ".join(missed)
+        cells.append("; ".join([verdict] + unavailable) if unavailable else verdict)
         rows.append("| " + " | ".join(cells) + " |")
     return "\n".join(rows) + "\n"
 
@@ -317,16 +345,20 @@ def bound_notes(records: list[dict]) -> str:
         if not rec["available"]:
             continue
         b = rec["bound"]
-        lines.append(
-            f"- `{rec['scenario']}` {rec['delay_ms']} ms {rec['libraries']}: {rec['requests']} requests; bound = "
-            f"{b['handshakes']} × {ms(b['handshake'])} ms handshake + {b['sequential_requests']} sequential "
-            f"requests {ms(b['sequential_time'])} ms + longest of {b['parallel_files']} parallel "
-            f"{ms(b['parallel_time'])} ms")
+        levels = " + ".join(f"level {n}: slowest of {v['requests']} {ms(v['time'])} ms"
+                            for n, v in b["levels"].items())
+        med = rec["median_s"]
+        line = (f"- `{rec['scenario']}` {rec['delay_ms']} ms {rec['libraries']} {PROTOCOLS[rec['protocol']]}: "
+                f"{rec['requests']} requests, {rec['unique']} distinct, {rec['connections']} connections to "
+                f"{len(rec['hosts'])} host(s); bound = {b['handshakes']} × {ms(b['handshake'])} ms handshake + "
+                f"{levels}; process start (`--version`) {ms(med.get('start'))} ms; curl 1 process "
+                f"{ms(med.get('sequential'))} ms")
         shares = rec.get("cpu_share", {})
         if shares:
-            labels = dict(PEERS, installer="installer")
-            lines[-1] += "; CPU share of wall (hyperfine means): " + ", ".join(
+            labels = dict(PEERS, installer="installer", start="start")
+            line += "; CPU share of wall (hyperfine means): " + ", ".join(
                 f"{labels.get(n, n)} {100 * v:.0f} %" for n, v in shares.items())
+        lines.append(line)
     return "\n".join(lines) + "\n"
 
 
@@ -378,6 +410,7 @@ def main(argv: list[str] | None = None) -> int:
     s.add_argument("--kind", required=True, choices=["listing", "client", "mmc", "server"])
     s.add_argument("--cacert", required=True)
     s.add_argument("--out", required=True, help="directory the peers write into")
+    s.add_argument("--protocol", choices=sorted(PROTOCOLS), default="1.1")
     s.set_defaults(fn=cmd_plan)
 
     s = sub.add_parser("bound")
@@ -393,6 +426,7 @@ def main(argv: list[str] | None = None) -> int:
     s.add_argument("--kind", required=True)
     s.add_argument("--delay", type=int, required=True)
     s.add_argument("--libraries", required=True)
+    s.add_argument("--protocol", choices=sorted(PROTOCOLS), default="1.1")
     s.add_argument("--unavailable", help="reason the scenario could not run")
     s.set_defaults(fn=cmd_record)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Benchmarks the installer against the service emulator, side by side with curl over the same
-# URLs, and prints a Markdown table (see bench/README.md).
+# Benchmarks the installer against the service emulator at real round-trip delays, over HTTP/1.1
+# (the emulator itself) and HTTP/2 (nginx in front of it), side by side with curl over the same URLs
+# and with the dependency-depth bound, and prints a Markdown table (see bench/README.md).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,9 +15,10 @@ Usage: bench/run.sh [options]
   --quick               fewer runs (hyperfine --warmup 0 --runs 2)
   --runs N              hyperfine runs per command (default 5)
   --warmup N            hyperfine warm-up runs per command (default 1)
-  --delays "0 25"       emulator delays per response, in ms
-  --libraries "small large"
-                        server library sets (listings, client and mmc run with the first one)
+  --delays "50 150"     emulator delays per response, in ms
+  --libraries "small"   server library sets, among small and large (listings, client and mmc run
+                        with the first one)
+  --protocols "1.1 2"   HTTP/1.1 straight to the emulator, HTTP/2 through nginx in front of it
   --only REGEX          run only the scenarios whose name matches (e.g. 'server|client')
   --installer PATH      benchmark this binary instead of building build/veltane-installer
   --update-readme       also write the table and the machine into bench/README.md
@@ -29,7 +31,7 @@ EOF
 
 orig_args="$*"
 run_timeout=300   # seconds for the probe run of one command
-runs=5 warmup=1 delays="0 25" libsets="small large" only="" installer="" update_readme=0 keep=0
+runs=5 warmup=1 delays="50 150" libsets="small" protocols="1.1 2" only="" installer="" update_readme=0 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) runs=2 warmup=0 ;;
@@ -37,6 +39,7 @@ while [ $# -gt 0 ]; do
     --warmup) warmup=$2; shift ;;
     --delays) delays=$2; shift ;;
     --libraries) libsets=$2; shift ;;
+    --protocols) protocols=$2; shift ;;
     --only) only=$2; shift ;;
     --installer) installer=$2; shift ;;
     --update-readme) update_readme=1 ;;
@@ -58,7 +61,7 @@ if [ -z "$installer" ]; then
 fi
 installer="$(cd "$(dirname "$installer")" && pwd)/$(basename "$installer")"
 [ -x "$installer" ] || { echo "bench: no installer at $installer" >&2; exit 1; }
-for tool in hyperfine curl /usr/bin/time; do
+for tool in hyperfine curl /usr/bin/time nginx; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
@@ -66,7 +69,7 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltane-bench.XXXXXX")
 emulator=""
 stop_emulator() {
   if [ -n "$emulator" ]; then
-    kill "$emulator" 2>/dev/null || true
+    kill "$emulator" 2>/dev/null || true  # the emulator stops its nginx front itself
     wait "$emulator" 2>/dev/null || true
     emulator=""
   fi
@@ -85,12 +88,15 @@ mkdir -p "$HOME"
 results="$tmp/results.jsonl"
 : > "$results"
 
-# start_emulator DELAY LIBS: starts it, sources its env.sh, sets $base.
+# start_emulator DELAY LIBS PROTOCOL: starts it (behind nginx for HTTP/2), sources its env.sh, sets
+# $base, $ca and $http (curl's protocol option).
 start_emulator() {
-  local state="$tmp/emulator-$1-$2"
+  local state="$tmp/emulator-$1-$2-$3" front=()
   mkdir -p "$state"
+  http=--http1.1
+  if [ "$3" = 2 ]; then front=(--http2-front); http=--http2; fi
   "$py" "$root/tests/emulator/emulator.py" --state-dir "$state" --delay-ms "$1" --libraries "$2" \
-    > "$state/url" 2> "$state/stderr" &
+    "${front[@]}" > "$state/url" 2> "$state/stderr" &
   emulator=$!
   for _ in $(seq 1 1200); do
     [ -s "$state/url" ] && break
@@ -110,17 +116,17 @@ control() { curl -sS --fail --cacert "$ca" "$@"; }
 measure_handshake() {
   : > "$1"
   for _ in 1 2 3 4 5; do
-    curl -sS --fail --cacert "$ca" -o /dev/null -w '%{time_appconnect}\n' \
+    curl -sS --fail "$http" --cacert "$ca" -o /dev/null -w '%{time_appconnect}\n' \
       "$base/v3/versions/intermediary_generations" >> "$1"
   done
 }
 
-# scenario NAME KIND DELAY LIBS ARGS...: one installer command and its peers.
+# scenario NAME KIND DELAY LIBS PROTOCOL ARGS...: one installer command and its peers.
 # In ARGS, @OUT@ stands for the run's output directory (recreated before every timed run).
 scenario() {
-  local name=$1 kind=$2 delay=$3 libs=$4; shift 4
+  local name=$1 kind=$2 delay=$3 libs=$4 proto=$5; shift 5
   if [ -n "$only" ] && ! [[ "$name" =~ $only ]]; then return 0; fi
-  local w="$tmp/$delay-$libs-$name" out
+  local w="$tmp/$delay-$libs-$proto-$name" out
   out="$w/out"
   mkdir -p "$w"
   local args=() a
@@ -131,8 +137,8 @@ mkdir -p '$out/minecraft' '$out/instances' '$out/server'
 printf '{"profiles":{}}' > '$out/minecraft/launcher_profiles.json'
 EOF
   local record=("$py" "$here/bench.py" record --results "$results" --scenario "$name" --kind "$kind"
-    --delay "$delay" --libraries "$libs")
-  log "$name (delay $delay ms, libraries $libs)"
+    --delay "$delay" --libraries "$libs" --protocol "$proto")
+  log "$name (delay $delay ms, libraries $libs, HTTP/$proto)"
 
   # One run under /usr/bin/time: availability, CPU and memory, the request log.
   control -X POST -o /dev/null "$base/__emulator/clear-log"
@@ -150,7 +156,7 @@ EOF
     failure=$(grep -m1 '^Error while running' "$w/stdout" | sed 's/^Error while running[^:]*: //')
   fi
   if [ -z "$failure" ] && ! "$py" "$here/bench.py" plan --work "$w" --log "$w/log.json" --kind "$kind" \
-      --cacert "$ca" --out "$out" 2> "$w/plan.err"; then
+      --cacert "$ca" --out "$out" --protocol "$proto" 2> "$w/plan.err"; then
     failure=$(head -n1 "$w/plan.err")
   fi
   if [ -n "$failure" ]; then
@@ -160,7 +166,7 @@ EOF
     return 0
   fi
 
-  # Lower bound: each URL's best request-to-last-byte time on a warm connection.
+  # The bound: each URL's best request-to-last-byte time on a warm connection.
   local timings=()
   for i in 1 2 3; do
     curl -K "$w/timing.cfg" > "$w/timing-$i.txt"
@@ -173,6 +179,9 @@ EOF
   while IFS=$'\t' read -r peer peer_cmd; do
     cmd+=("-n" "$peer" "$peer_cmd")
   done < "$w/peers.tsv"
+  # What starting the process costs (no request): on a loaded machine it is far from nothing, and
+  # every command above pays it.
+  cmd+=("-n" start "$(printf '%q ' "$installer" --version)")
   if ! hyperfine --style basic --shell bash -i --warmup "$warmup" --runs "$runs" \
       --prepare "sh $w/prepare.sh" --export-json "$w/hyperfine.json" "${cmd[@]}" >&2; then
     "${record[@]}" --unavailable "hyperfine failed"
@@ -185,18 +194,20 @@ version=1.13.2   # the benchmark version: no library upgrades (tests/emulator/RE
 first_libs=${libsets%% *}
 for delay in $delays; do
   for libs in $libsets; do
-    start_emulator "$delay" "$libs"
-    handshake="$tmp/handshake-$delay-$libs.txt"
-    measure_handshake "$handshake"
-    if [ "$libs" = "$first_libs" ]; then
-      scenario game-versions listing "$delay" - game-versions
-      scenario loader-versions listing "$delay" - loader-versions
-      scenario intermediary-generations listing "$delay" - intermediary-generations
-      scenario client client "$delay" - client -m "$version" -d @OUT@/minecraft
-      scenario mmc mmc "$delay" - mmc -m "$version" -d @OUT@/instances
-    fi
-    scenario server server "$delay" "$libs" server -m "$version" -d @OUT@/server
-    stop_emulator
+    for proto in $protocols; do
+      start_emulator "$delay" "$libs" "$proto"
+      handshake="$tmp/handshake-$delay-$libs-$proto.txt"
+      measure_handshake "$handshake"
+      if [ "$libs" = "$first_libs" ]; then
+        scenario game-versions listing "$delay" - "$proto" game-versions
+        scenario loader-versions listing "$delay" - "$proto" loader-versions
+        scenario intermediary-generations listing "$delay" - "$proto" intermediary-generations
+        scenario client client "$delay" - "$proto" client -m "$version" -d @OUT@/minecraft
+        scenario mmc mmc "$delay" - "$proto" mmc -m "$version" -d @OUT@/instances
+      fi
+      scenario server server "$delay" "$libs" "$proto" server -m "$version" -d @OUT@/server
+      stop_emulator
+    done
   done
 done
 

@@ -24,8 +24,8 @@ test_packages=(
   xvfb xclip zsh fish
   # the .deb test: cpack's DEB generator finds the binary with `file` and its dependencies with dpkg-shlibdeps
   dpkg-dev file
-  # benchmarks and fuzzing
-  hyperfine time curl clang libclang-rt-14-dev
+  # benchmarks and fuzzing; nginx-light is the HTTP/2 front of the emulator (never run as a service)
+  hyperfine time curl nginx-light clang libclang-rt-14-dev
 )
 
 case "$what" in

@@ -11,6 +11,7 @@
 #include "fs/file_name.hpp"
 #include "fs/folder_lock.hpp"
 #include "fs/leftovers.hpp"
+#include "install/prefetch.hpp"
 #include "launcher_files/agent_argument.hpp"
 #include "launcher_files/launcher_profiles.hpp"
 #include "locales/catalogue.hpp"
@@ -81,6 +82,7 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
     throw InstallerError(
         locales::translate("client.error.directory_does_not_exist", {{"dir", path_text(destination)}}));
   }
+  prefetch_client(selection);
 
   progress.report(0.2F, locales::translate("client.info.installation_start",
                                            {{"version", selection.game_version.id},

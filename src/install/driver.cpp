@@ -14,8 +14,10 @@
 #include "install/install_selection.hpp"
 #include "install/instance.hpp"
 #include "install/java_arguments.hpp"
+#include "install/prefetch.hpp"
 #include "install/server.hpp"
 #include "install/version_selection.hpp"
+#include "net/request_plan.hpp"
 #include "services/meta.hpp"
 
 namespace veltane::ui {
@@ -39,6 +41,8 @@ InstallerError with_hint(const InstallerError& error, const std::filesystem::pat
 }
 
 actions::InstallSelection resolve_selection(const InstallOptions& options, net::Side side) {
+  // Read only after the game version is resolved, but needed by every mode: on their way at once.
+  net::meta::prefetch_loader_versions(options.gen);
   ResolvedMinecraftVersion resolved = get_minecraft_version(options, side);
   const net::LoaderType loader_type = get_loader_type(options.loader_type);
   const auto loader_versions = net::meta::fetch_loader_versions(resolved.information.generation);
@@ -93,6 +97,14 @@ InstallationResult install_mmc(const MmcCommand& command, const runtime::Progres
 }  // namespace
 
 InstallationResult do_install(InstallRequest request, const runtime::Progress& progress) {
+  // Every request of the installation: asked once, started as early as the installers allow.
+  net::RequestPlan plan;
+  // The Wendle requests need no selection. (Not for "server run": it may find the server installed.)
+  if (request.client && !request.client->install.exclude_wendle)
+    actions::prefetch_wendle(actions::WendleNeeds::version_checksum_and_file);
+  if (request.server && !request.server->run && !request.server->install.exclude_wendle)
+    actions::prefetch_wendle(actions::WendleNeeds::version_and_checksum);
+  if (request.mmc) actions::prefetch_wendle(actions::WendleNeeds::version);
   if (request.client) return install_client(*request.client, progress);
   if (request.server) return install_server(*request.server, progress);
   if (request.mmc) return install_mmc(*request.mmc, progress);

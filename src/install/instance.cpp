@@ -14,6 +14,7 @@
 #include "fs/file_name.hpp"
 #include "fs/leftovers.hpp"
 #include "install/clipboard.hpp"
+#include "install/prefetch.hpp"
 #include "launcher_files/instance_templates.hpp"
 #include "launcher_files/library_upgrade.hpp"
 #include "launcher_files/lwjgl_component.hpp"
@@ -137,6 +138,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
 
   if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(output_dir); });
+  prefetch_instance(selection);
 
   progress.report(0.2F, locales::translate("mmc.info.fetching_version_information"));
   const std::string maven_prefix = intermediary_maven_prefix(selection.intermediary_version);

@@ -22,6 +22,7 @@
 #include "fs/leftovers.hpp"
 #include "fs/read_file.hpp"
 #include "install/launch_archive.hpp"
+#include "install/prefetch.hpp"
 #include "locales/catalogue.hpp"
 #include "net/http.hpp"
 #include "net/parallel_downloads.hpp"
@@ -176,6 +177,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
       0.1F, translate("server.info.starting_installation", installation_arguments(selection, entered_dir)));
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(entered_dir); });
   remove_loader_caches(canonical_dir);
+  prefetch_server(selection, download_server);
 
   const Json server_json =
       net::meta::fetch_launch_json(selection.intermediary_version.version, type,

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "errors.hpp"
+#include "net/request_plan.hpp"
 
 namespace veltane::ui {
 
@@ -59,6 +60,9 @@ void explain_generation_failure(const InstallerError& error, net::Generation gen
 }
 
 MinecraftInformation get_minecraft_information(net::Generation generation) {
+  // Both documents on their way together; read in this order all the same.
+  net::prefetch(net::manifest::version_manifest_url(generation), net::json_document_limit);
+  net::prefetch(net::meta::intermediary_versions_url(generation), net::json_document_limit);
   try {
     auto manifest = net::manifest::fetch_version_manifest(generation);
     auto intermediaries = net::meta::fetch_intermediary_versions(generation);

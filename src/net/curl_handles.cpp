@@ -67,6 +67,10 @@ MultiHandle::~MultiHandle() {
   curl_multi_cleanup(handle_);
 }
 
+void MultiHandle::set(CURLMoption option, long value) {
+  check_curl(curl_multi_setopt(handle_, option, value), "curl_multi_setopt");
+}
+
 void MultiHandle::add(CURL* easy) {
   added_.reserve(added_.size() + 1);
   check_curl(curl_multi_add_handle(handle_, easy), "curl_multi_add_handle");

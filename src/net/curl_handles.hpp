@@ -53,6 +53,7 @@ class MultiHandle {
   MultiHandle& operator=(const MultiHandle&) = delete;
 
   CURLM* get() const noexcept { return handle_; }
+  void set(CURLMoption option, long value);
   void add(CURL* easy);
   // Removing an unfinished transfer cancels it.
   void remove(CURL* easy);

@@ -1,8 +1,9 @@
-// The fetches of the net module, each one Transfer through CLIENT.
+// The fetches of the net module, each one Transfer through CLIENT (through the run's RequestPlan, if any).
 #include "net/http.hpp"
 
 #include <limits>
 
+#include "net/request_plan.hpp"
 #include "net/transfer.hpp"
 #include "runtime/interrupt.hpp"
 #include "text/text_decoding.hpp"
@@ -34,6 +35,11 @@ class InMemory {
 };
 
 Body fetch(const std::string& url, BodyLimit limit) {
+  // Within a run, through its plan: asked once, and perhaps already on its way.
+  if (RequestPlan* plan = RequestPlan::current()) {
+    const RequestPlan::Answer& answer = plan->get(url, limit);
+    return Body{answer.body, answer.content_type};
+  }
   InMemory body(url, limit);
   body.transfer().perform();
   return Body{body.take(), body.transfer().content_type()};
@@ -46,6 +52,11 @@ std::string get_bytes(const std::string& url, BodyLimit limit) {
 }
 
 std::optional<std::string> get_bytes_if_present(const std::string& url, BodyLimit limit) {
+  if (RequestPlan* plan = RequestPlan::current()) {
+    const RequestPlan::Answer* answer = plan->get_if_present(url, limit);
+    if (answer == nullptr) return std::nullopt;
+    return answer->body;
+  }
   InMemory body(url, limit);
   const CURLcode result = perform_alone(body.transfer().handle());
   runtime::interrupt::check();

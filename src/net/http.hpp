@@ -1,5 +1,6 @@
 // Every network access: the process-wide HTTP client CLIENT (one shared connection pool) and the fetches.
 // Each fetch fails with an InstallerError in the HTTP client's diagnostic form (error kind, URL, cause).
+// Within a run the fetches go through the run's RequestPlan (net/request_plan.hpp): one answer per URL.
 #pragma once
 
 #include <filesystem>

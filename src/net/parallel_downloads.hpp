@@ -1,5 +1,6 @@
-// Many file downloads at once on one libcurl multi handle, driven by the calling thread and sharing
-// CLIENT's pool and settings; results are handed out in the order in which the transfers finish.
+// Many file downloads at once, driven by the calling thread and sharing CLIENT's pool and settings;
+// results are handed out in the order in which the transfers finish. Within a run they go on the run's
+// RequestPlan driver (with every other transfer of the run), else on a driver of their own.
 #pragma once
 
 #include <cstddef>
@@ -10,31 +11,30 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
-#include "net/curl_handles.hpp"
 #include "net/transfer.hpp"
+#include "net/transfer_driver.hpp"
 
 namespace veltane::net {
 
 class ParallelDownloads {
  public:
-  ParallelDownloads() = default;
+  ParallelDownloads();
   // Cancels every transfer still running; their temporary files are removed, finished files stay.
-  ~ParallelDownloads() = default;
+  ~ParallelDownloads();
   ParallelDownloads(const ParallelDownloads&) = delete;
   ParallelDownloads& operator=(const ParallelDownloads&) = delete;
 
   // Starts streaming `url` into a temporary file beside `destination` (renamed over it on success, after
-  // checking `expected` when given) and returns at once; the transfer joins the multi handle and advances
-  // whenever this object is driven (fetch(), next()). A body over `limit` is cut off as a failure.
+  // checking `expected` when given) and returns at once; the transfer advances whenever the driver is
+  // driven (fetch(), next()). A body over `limit` is cut off as a failure.
   void start(std::string url, std::filesystem::path destination, BodyLimit limit,
              std::optional<Checksum> expected = std::nullopt);
   // Adds a result that has already failed, for work that could not even start.
   void fail(std::exception_ptr error);
 
-  // GETs `url` (at most `limit`) into memory on the same multi handle, so the started downloads keep
-  // going meanwhile; downloads finishing in the meantime keep their place in the completion order.
+  // GETs `url` (at most `limit`) into memory (through the run's plan, if any) while the started
+  // downloads keep going; downloads finishing in the meantime keep their place in the completion order.
   std::string fetch(const std::string& url, BodyLimit limit);
   // As fetch, but a 404 answer gives an empty optional.
   std::optional<std::string> fetch_if_present(const std::string& url, BodyLimit limit);
@@ -52,21 +52,12 @@ class ParallelDownloads {
   };
 
   std::optional<std::string> query(const std::string& url, BodyLimit limit, bool absent_allowed);
-  // Hands the downloads started since the last drive to the multi handle.
-  void add_waiting();
-  // One round of libcurl work, then waits for activity when nothing finished.
-  void drive();
-  // Moves every transfer libcurl reports as done out of the multi handle.
-  void collect_done();
+  void finish(CURL* easy, CURLcode result) noexcept;
 
-  // Declared before multi_ so the multi handle (which removes what it still drives) goes first.
+  std::optional<TransferDriver> own_driver_;  // outside a plan; declared first so it goes last
+  TransferDriver* driver_;
   std::unordered_map<CURL*, std::unique_ptr<FileDownload>> running_;
-  std::vector<CURL*> waiting_;  // started, not yet on the multi handle
-  std::unique_ptr<Transfer> query_;
   std::deque<Result> finished_;
-  bool query_done_ = false;
-  CURLcode query_result_ = CURLE_OK;
-  MultiHandle multi_;
 };
 
 }  // namespace veltane::net

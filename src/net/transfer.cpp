@@ -8,6 +8,7 @@
 #include "errors.hpp"
 #include "net/client.hpp"
 #include "net/redact.hpp"
+#include "net/request_plan.hpp"
 #include "runtime/interrupt.hpp"
 
 namespace veltane::net {
@@ -196,7 +197,7 @@ std::optional<std::string> Transfer::content_type() const {
 }
 
 void Transfer::perform() {
-  complete(perform_alone(easy_.get()));
+  complete(perform_in_run(easy_.get()));
 }
 
 void Transfer::complete(CURLcode result) {
@@ -254,7 +255,7 @@ FileDownload::FileDownload(std::string url, std::filesystem::path destination, B
 }
 
 void FileDownload::perform() {
-  complete(perform_alone(transfer_.handle()));
+  complete(perform_in_run(transfer_.handle()));
 }
 
 void FileDownload::complete(CURLcode result) {

@@ -52,7 +52,7 @@ class Transfer {
   CURL* handle() const noexcept { return easy_.get(); }
   const std::string& url() const noexcept { return url_; }
 
-  // Runs the transfer on this thread, then complete().
+  // Runs the transfer on this thread (on the run's driver when there is a RequestPlan), then complete().
   void perform();
   // Turns libcurl's result into success or an InstallerError in the HTTP diagnostic form: transport
   // failures, a redirect to anything but https (naming both addresses), a status outside 2xx (naming

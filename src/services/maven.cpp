@@ -48,13 +48,16 @@ MavenVersion get_latest_version(const std::string& artifact_path) {
   return get_json<MavenVersion>(latest_version_url(artifact_path));
 }
 
-std::optional<Checksum> find_published_checksum(const std::string& artifact_path, const std::string& version,
-                                                const FetchIfPresent& fetch_if_present) {
+std::vector<std::pair<HashAlgorithm, std::string>> checksum_files(const std::string& artifact_path,
+                                                                  const std::string& version) {
   check_version_segment(version);
   const std::string file = release_file_url(artifact_path, version);
-  for (auto [algorithm, extension] :
-       {std::pair{HashAlgorithm::sha256, ".sha256"}, {HashAlgorithm::sha1, ".sha1"}}) {
-    const std::string url = file + extension;
+  return {{HashAlgorithm::sha256, file + ".sha256"}, {HashAlgorithm::sha1, file + ".sha1"}};
+}
+
+std::optional<Checksum> find_published_checksum(const std::string& artifact_path, const std::string& version,
+                                                const FetchIfPresent& fetch_if_present) {
+  for (const auto& [algorithm, url] : checksum_files(artifact_path, version)) {
     const std::optional<std::string> text = fetch_if_present(url);
     if (!text) continue;
     std::optional<Checksum> checksum = parse_checksum_file(algorithm, *text);

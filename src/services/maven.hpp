@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "net/checksum.hpp"
 #include "text/json_record.hpp"
@@ -34,6 +36,11 @@ std::string release_file_url(const std::string& artifact_path, const std::string
 
 // GETs a URL; an empty optional for a 404 answer.
 using FetchIfPresent = std::function<std::optional<std::string>(const std::string& url)>;
+
+// The checksum files of release `version` of the artifact, in the order they are looked for: its
+// ".sha256" file, then its ".sha1" file. A version that cannot be part of a URL path is an InstallerError.
+std::vector<std::pair<HashAlgorithm, std::string>> checksum_files(const std::string& artifact_path,
+                                                                  const std::string& version);
 
 // The digest the repository publishes beside release `version` of the artifact: its ".sha256" file, else
 // its ".sha1" file; none when neither exists (404), so such a release is taken unchecked. Any other

@@ -6,6 +6,7 @@
 #include "errors.hpp"
 #include "locales/catalogue.hpp"
 #include "net/http.hpp"
+#include "net/request_plan.hpp"
 #include "services/manifest.hpp"
 #include "settings.hpp"
 
@@ -97,7 +98,14 @@ std::string launch_json_url(const std::string& game_version, LoaderType type,
                      side == Side::Client ? "profile" : "server");
 }
 
+void prefetch_loader_versions(Generation generation) {
+  for (LoaderType type : all_loader_types)
+    prefetch(loader_versions_url(generation, type), json_document_limit);
+}
+
 std::map<LoaderType, std::vector<LoaderVersion>> fetch_loader_versions(Generation generation) {
+  // Both lists on their way together; read in the order of the types all the same.
+  prefetch_loader_versions(generation);
   std::map<LoaderType, std::vector<LoaderVersion>> versions;
   for (LoaderType type : all_loader_types)
     versions.emplace(type, fetch_loader_versions_type(generation, type));

@@ -51,6 +51,8 @@ struct ProfileJsonLibrary {
 
 // Both loader types are always present.
 std::map<LoaderType, std::vector<LoaderVersion>> fetch_loader_versions(Generation generation);
+// Starts both lists into the run's request plan (net/request_plan.hpp), for a fetch that comes later.
+void prefetch_loader_versions(Generation generation);
 std::vector<LoaderVersion> fetch_loader_versions_type(Generation generation, LoaderType type);
 std::vector<IntermediaryVersion> fetch_intermediary_versions(Generation generation);
 IntermediaryGenerations fetch_intermediary_generations();

@@ -11,6 +11,7 @@
 
 #include "errors.hpp"
 #include "install/version_selection.hpp"
+#include "net/request_plan.hpp"
 #include "services/meta.hpp"
 #include "text/printable.hpp"
 
@@ -33,6 +34,7 @@ void print_json(const nlohmann::ordered_json& document) {
 }  // namespace
 
 InstallationResult list_game_versions(const GameVersionsCommand& command) {
+  net::RequestPlan plan;
   auto information = get_minecraft_information(command.gen);
   std::string line;
   auto listed = nlohmann::ordered_json::array();
@@ -51,6 +53,7 @@ InstallationResult list_game_versions(const GameVersionsCommand& command) {
 }
 
 InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
+  net::RequestPlan plan;
   std::map<net::LoaderType, std::vector<net::meta::LoaderVersion>> all_versions;
   try {
     all_versions = net::meta::fetch_loader_versions(command.gen);
@@ -82,6 +85,7 @@ InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
 }
 
 InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand& command) {
+  net::RequestPlan plan;
   auto generations = net::meta::fetch_intermediary_generations();
   if (command.json) {
     print_json({{"latest", generations.latest}, {"stable", generations.stable}});

@@ -39,6 +39,27 @@ def _emulator_session(tmp_path_factory):
     emu.stop()
 
 
+@pytest.fixture(scope="session")
+def _fronted_session(tmp_path_factory):
+    from nginx_front import start_behind_front  # noqa: PLC0415 - nginx only for the tests that use it
+
+    emu, front = start_behind_front(tmp_path_factory.mktemp("fronted"))
+    yield emu, front
+    front.stop()
+    emu.stop()
+
+
+@pytest.fixture
+def fronted(_fronted_session):
+    """An emulator behind the HTTP/2 front (tests/emulator/nginx_front.py): (emulator, front), with no
+    faults and empty logs."""
+    emu, front = _fronted_session
+    emu.reset()
+    front.clear_log()
+    yield emu, front
+    emu.reset()
+
+
 @pytest.fixture
 def emulator(_emulator_session):
     """The session's emulator, with no faults and an empty request log."""
@@ -63,6 +84,17 @@ def home(tmp_path) -> Path:
 def run_installer(emulator, home, tmp_path):
     """Run the installer against the emulator: run(*args, env=..., cwd=..., timeout=...,
     stall_timeout=..., connect_timeout=...) -> Result(returncode, stdout, stderr)."""
+    return installer_runner(emulator, home, tmp_path)
+
+
+@pytest.fixture
+def run_fronted(fronted, home, tmp_path):
+    """`run_installer` against the emulator behind the HTTP/2 front."""
+    return installer_runner(fronted[0], home, tmp_path)
+
+
+def installer_runner(emulator, home: Path, tmp_path: Path):
+    """The runner of `run_installer`, pointed at any emulator (one behind a front, too)."""
     binary = installer_path()
     if not binary.is_file():
         pytest.fail(f"installer binary not found at {binary}: build it or set VELTANE_INSTALLER")

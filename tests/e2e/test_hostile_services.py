@@ -170,7 +170,9 @@ def test_hostile_library_name_downloads_nothing(run_installer, emulator, tmp_pat
         f'Failed to download library: The library name "{shown}" from the service cannot be a path in the '
         f'libraries folder: its {part} "{value}" {problem}.')
     assert snapshot(server) == before
-    assert not [path for path in emulator.paths() if path.endswith(".jar") or "wendle" in path]
+    # Nothing downloaded: no library, no Wendle file. (The Wendle version and its checksum file are asked for
+    # from the start, to save a round trip; they are metadata, and the failure makes them unneeded.)
+    assert not [path for path in emulator.paths() if path.endswith(".jar") or "/latest/file/" in path]
 
 
 @pytest.mark.parametrize("version, shown, problem", [

@@ -33,7 +33,8 @@ def test_game_versions(run_installer, emulator, args, line, paths):
     rc, out, err = run_installer("game-versions", *args)
     assert (rc, out) == (0, f"Available Minecraft versions:\n\n{line}\n"), err
     if paths is not None:
-        assert emulator.paths() == paths
+        # Both documents are asked for together: in either order.
+        assert sorted(emulator.paths()) == sorted(paths)
 
 
 def test_game_versions_lists_an_empty_line_when_nothing_is_included(run_installer, emulator):
@@ -68,7 +69,8 @@ def test_loader_versions(run_installer, emulator, args, lines, paths):
     rc, out, err = run_installer("loader-versions", *args)
     assert (rc, out) == (0, "\n".join(lines) + "\n"), err
     if paths is not None:
-        assert emulator.paths() == paths
+        # Both documents are asked for together: in either order.
+        assert sorted(emulator.paths()) == sorted(paths)
 
 
 def test_intermediary_generations(run_installer, emulator):
@@ -92,12 +94,15 @@ def test_generations_are_printed_in_decimal(run_installer, emulator):
         (["intermediary-generations"], {"meta"}),
     ],
 )
-def test_one_connection_per_service_host(run_installer, emulator, args, hosts):
+def test_one_connection_per_service_host(run_fronted, fronted, args, hosts):
+    # Over HTTP/2 the requests to a host share one connection, also those in flight together.
+    emulator, _ = fronted
     # The manifest site on its own host name, so that two services are two hosts.
-    manifest_host = f"localhost:{emulator.port}"
-    rc, out, err = run_installer(*args, env={"VELTANE_MANIFEST_URL": f"https://{manifest_host}"})
+    manifest_host = f"localhost:{emulator.public_port}"
+    rc, out, err = run_fronted(*args, env={"VELTANE_MANIFEST_URL": f"https://{manifest_host}"})
     assert rc == 0 and not out.startswith(ERROR_PREFIX), out + err
     requests = emulator.requests()
+    assert {r["protocol"] for r in requests} == {"HTTP/2.0"}, requests
     connections_by_host = {}
     for request in requests:
         host = "manifest" if request["host"] == manifest_host else "meta"

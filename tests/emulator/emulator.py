@@ -224,7 +224,7 @@ class Emulator:
 
     def __init__(self, state_dir, delay: float = 0.0, libraries: str = "default", *,
                  host: str = "127.0.0.1", port: int = 0, libraries_base: str = "host",
-                 log_file=None):
+                 log_file=None, public_port: int | None = None):
         if libraries_base not in ("host", "path"):
             raise ValueError("libraries_base must be 'host' or 'path'")
         self.state_dir = Path(state_dir)
@@ -234,11 +234,14 @@ class Emulator:
         self.port = port
         self.libraries_base = libraries_base
         self.log_file = Path(log_file) if log_file else None
+        # A front (nginx_front.py) listens there: clients and the served documents use it.
+        self.public_port = public_port
         self.world: World | None = None
         self._lock = threading.Lock()
         self._log: list[dict] = []
         self._faults: list[Fault] = []
         self._conn_counter = 0
+        self._front_conns: dict[tuple[str, str], int] = {}
         self._sockets: set = set()
         self._stopping = threading.Event()
         self._server: _Server | None = None
@@ -250,14 +253,17 @@ class Emulator:
     def start(self) -> "Emulator":
         ca, cert, key = make_certificates(self.state_dir / "tls")
         self.ca_file = str(ca)
+        self.cert_file, self.key_file = str(cert), str(key)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(str(cert), str(key))
         context.set_alpn_protocols(["http/1.1"])
         self._server = _Server((self.host, self.port), self, context)
         self.port = self._server.server_address[1]
-        self.base_url = f"https://{self.host}:{self.port}"
+        self.direct_url = f"https://{self.host}:{self.port}"
+        public = self.public_port or self.port
+        self.base_url = f"https://{self.host}:{public}"
         if self.libraries_base == "host":
-            self.libraries_url = f"https://localhost:{self.port}"
+            self.libraries_url = f"https://localhost:{public}"
         else:
             self.libraries_url = f"{self.base_url}/libraries"
         self.urls = Urls(meta=self.base_url, manifest=self.base_url, maven=self.base_url,
@@ -360,6 +366,21 @@ class Emulator:
             self._sockets.add(sock)
             return self._conn_counter
 
+    def _client_connection(self, h: "_Handler") -> tuple[int, str]:
+        """The client's connection id and protocol. Behind a front, the front names the client's
+        connection (a header per request) and the emulator's own connection is the front's: each
+        (front, connection) pair gets an id from the same counter, so ids stay unique."""
+        front = h.headers.get("X-Veltane-Front")
+        serial = h.headers.get("X-Veltane-Connection")
+        if front is None or serial is None:
+            return h.conn_id, h.request_version
+        with self._lock:
+            key = (front, serial)
+            if key not in self._front_conns:
+                self._conn_counter += 1
+                self._front_conns[key] = self._conn_counter
+            return self._front_conns[key], h.headers.get("X-Veltane-Protocol", "")
+
     def _close_connection(self, sock) -> None:
         with self._lock:
             self._sockets.discard(sock)
@@ -371,10 +392,12 @@ class Emulator:
         if raw.startswith(CONTROL_PREFIX):
             self._control(h, method, raw[len(CONTROL_PREFIX):])
             return
+        conn, protocol = self._client_connection(h)
         entry = {
             "method": method,
             "path": raw,
-            "conn": h.conn_id,
+            "conn": conn,
+            "protocol": protocol,
             "time": round(time.monotonic() - self._t0, 6),
             "host": h.headers.get("Host"),
             "user_agent": h.headers.get("User-Agent"),
@@ -526,13 +549,24 @@ def main(argv=None) -> int:
     parser.add_argument("--libraries-base", choices=("host", "path"), default="host",
                         help="libraries repository at https://localhost:PORT (host) or BASE/libraries (path)")
     parser.add_argument("--log-file", help="append one JSON line per request")
+    parser.add_argument("--http2-front", action="store_true",
+                        help="put nginx in front (HTTP/2 and HTTP/1.1, nginx_front.py); print its URL")
     args = parser.parse_args(argv)
 
     state = Path(args.state_dir)
     state.mkdir(parents=True, exist_ok=True)
-    emu = Emulator(state, args.delay_ms / 1000.0, args.libraries, host=args.host, port=args.port,
-                   libraries_base=args.libraries_base, log_file=args.log_file)
-    emu.start()
+    options = dict(host=args.host, libraries_base=args.libraries_base, log_file=args.log_file)
+    front = None
+    if args.http2_front:
+        from nginx_front import start_behind_front  # noqa: PLC0415 - nginx only when asked for
+
+        emu, front = start_behind_front(state, delay=args.delay_ms / 1000.0, libraries=args.libraries,
+                                        **options)
+        (state / "front.json").write_text(json.dumps({"pid": front.pid, "access_log": str(front.access_log),
+                                                      "direct_url": emu.direct_url}))
+    else:
+        emu = Emulator(state, args.delay_ms / 1000.0, args.libraries, port=args.port, **options)
+        emu.start()
     with open(state / "env.sh", "w") as f:
         for k, v in emu.env().items():
             f.write(f"export {k}='{v}'\n")
@@ -542,6 +576,8 @@ def main(argv=None) -> int:
     for sig in (signal.SIGTERM, signal.SIGINT):
         signal.signal(sig, lambda *_: done.set())
     done.wait()
+    if front is not None:
+        front.stop()
     emu.stop()
     return 0
 

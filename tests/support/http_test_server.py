@@ -11,6 +11,8 @@ Routes (GET; a proxied absolute-form request is routed by its path):
   /drop/N                 announces 2N bytes, sends N, then closes the connection
   /stall                  announces 10 bytes, sends 1, then sends nothing for a long time
   /headers                the request headers as a JSON object (names lower-cased)
+  /barrier/NAME/N         answers "met" once N requests for NAME have arrived, so it succeeds only for
+                          requests in flight together; 504 when the others are not there within 20 s
   /log                    every request so far as a JSON list of [target, connection number]
 Any other path is a 404.
 """
@@ -29,6 +31,17 @@ import urllib.parse
 REQUESTS = []
 REQUESTS_LOCK = threading.Lock()
 CONNECTION_NUMBERS = itertools.count(1)
+BARRIERS = {}  # name -> [count, threading.Condition]
+BARRIERS_LOCK = threading.Lock()
+
+
+def meet(name, parties):
+    with BARRIERS_LOCK:
+        entry = BARRIERS.setdefault(name, [0, threading.Condition()])
+    with entry[1]:
+        entry[0] += 1
+        entry[1].notify_all()
+        return entry[1].wait_for(lambda: entry[0] >= parties, timeout=20)
 
 
 def make_certificates(workdir):
@@ -111,6 +124,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(60)
             self.close_connection = True
+        elif route == "barrier":
+            met = meet(argument, int(parts[2]))
+            self.reply(200 if met else 504, b"met" if met else b"alone", "text/plain")
         elif route == "headers":
             body = json.dumps({k.lower(): v for k, v in self.headers.items()}).encode()
             self.reply(200, body, "application/json")

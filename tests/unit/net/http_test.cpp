@@ -20,6 +20,8 @@
 
 #include "net/client.hpp"
 #include "net/curl_handles.hpp"
+#include "net/parallel_downloads.hpp"
+#include "net/request_plan.hpp"
 #include "net/transfer.hpp"
 #include "scoped_env.hpp"
 
@@ -128,6 +130,17 @@ class HttpTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(files_); }
 
   static std::string url(const std::string& target) { return server_->url(target); }
+
+  // The server's log entries whose target contains `marker` (read outside any run's plan, which would
+  // keep its first answer).
+  static std::vector<std::pair<std::string, int>> requests_with(const std::string& marker) {
+    std::vector<std::pair<std::string, int>> found;
+    for (const auto& entry : get_json_document(url("/log"))) {
+      const auto target = entry[0].get<std::string>();
+      if (target.find(marker) != std::string::npos) found.emplace_back(target, entry[1].get<int>());
+    }
+    return found;
+  }
 
   static Server* server_;
   ScopedEnv env_;
@@ -404,6 +417,106 @@ TEST_F(HttpTest, LogRecordsRequestsWithoutCredentials) {
   for (const char* secret : {"secret", "hidden", "dXNlcjpzZWNyZXQ", "dXNlcjpoaWRkZW4"}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in\n" << text;
   }
+}
+
+// The request plan of a run: each URL asked once, requests in flight together, answers consumed in
+// the code's own order. A /barrier/NAME/N request is answered only when N of them are in flight at
+// once, so it tells concurrent requests from sequential ones without any timing.
+
+TEST_F(HttpTest, PlanAsksEachUrlOnceForEveryCaller) {
+  {
+    RequestPlan plan;
+    const std::string once = url("/bytes?hex=7b7d&type=application/json&asked-once");
+    EXPECT_EQ(get_bytes(once, json_document_limit), "{}");
+    EXPECT_EQ(get_text(once), "{}");
+    EXPECT_EQ(get_json_document(once), Json::object());
+    EXPECT_EQ(error_of([&] { get_bytes(url("/status/503?failed-once"), any_size); }),
+              "HTTP status server error (503 Service Unavailable) for url (" +
+                  url("/status/503?failed-once") + ")");
+    // A second caller gets the first's answer, a failure too.
+    EXPECT_EQ(error_of([&] { get_bytes(url("/status/503?failed-once"), any_size); }),
+              "HTTP status server error (503 Service Unavailable) for url (" +
+                  url("/status/503?failed-once") + ")");
+  }
+  EXPECT_EQ(requests_with("asked-once").size(), 1u);
+  EXPECT_EQ(requests_with("failed-once").size(), 1u);
+  {
+    RequestPlan plan;
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(get_bytes_if_present(url("/status/404?absent-once"), any_size), std::nullopt);
+    // An answer is kept for the limit it was asked with: another limit asks again, and holds.
+    EXPECT_EQ(get_bytes(url("/big/100?limits"), any_size).size(), 100u);
+    EXPECT_NE(error_of([&] {
+                get_bytes(url("/big/100?limits"), BodyLimit{10, "small body"});
+              }),
+              "<no error>");
+  }
+  EXPECT_EQ(requests_with("absent-once").size(), 1u);
+  EXPECT_EQ(requests_with("limits").size(), 2u);
+  // Nothing is kept between runs.
+  {
+    RequestPlan next_run;
+    EXPECT_EQ(get_bytes(url("/bytes?hex=7b7d&type=application/json&asked-once"), any_size), "{}");
+  }
+  EXPECT_EQ(requests_with("asked-once").size(), 2u);
+}
+
+TEST_F(HttpTest, PrefetchedRequestsAreInFlightTogether) {
+  RequestPlan plan;
+  for (const char* part : {"a", "b", "c"})
+    prefetch(url(std::string("/barrier/prefetch/3?") + part), any_size);
+  // Consumed in another order than started: each waits for its own answer only.
+  for (const char* part : {"c", "a", "b"})
+    EXPECT_EQ(get_bytes(url(std::string("/barrier/prefetch/3?") + part), any_size), "met");
+}
+
+TEST_F(HttpTest, PrefetchThenStartsWhatAnAnswerNames) {
+  RequestPlan plan;
+  // The first answer names the second request; started from it, that one is in flight with the third.
+  prefetch(url("/bytes?hex=2f626172726965722f7468656e2f323f62&names-the-next"), any_size,
+           [this](const RequestPlan::Answer& answer) { prefetch(url(answer.body), any_size); });
+  EXPECT_EQ(get_bytes(url("/barrier/then/2?a"), any_size), "met");
+  EXPECT_EQ(get_bytes(url("/barrier/then/2?b"), any_size), "met");
+}
+
+TEST_F(HttpTest, FailuresReachOnlyTheCallerThatAsks) {
+  RequestPlan plan;
+  prefetch(url("/status/404?first-failure"), any_size);
+  prefetch(url("/status/500?second-failure"), any_size);
+  prefetch(url("/bytes?hex=6f6b&fine"), any_size);
+  // Nobody has asked for the failed answers yet: no error so far.
+  EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&fine"), any_size), "ok");
+  // The code's own order decides which failure it meets first, not the order they happened in.
+  EXPECT_EQ(error_of([&] { get_bytes(url("/status/500?second-failure"), any_size); }),
+            "HTTP status server error (500 Internal Server Error) for url (" +
+                url("/status/500?second-failure") + ")");
+}
+
+TEST_F(HttpTest, PlanEndCancelsRequestsNobodyAskedFor) {
+  {
+    RequestPlan plan;
+    prefetch(url("/stall?unneeded"), any_size);
+    EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&needed"), any_size), "ok");
+  }  // must not wait for the stalled answer
+  EXPECT_EQ(requests_with("unneeded").size(), 1u);
+}
+
+TEST_F(HttpTest, DownloadsAndFetchesOfARunShareItsDriver) {
+  RequestPlan plan;
+  prefetch(url("/barrier/run/3?prefetched"), any_size);
+  {
+    ParallelDownloads downloads;
+    downloads.start(url("/barrier/run/3?download"), files_ / "download", any_size);
+    // The query is answered only while the download and the prefetched request are in flight too.
+    EXPECT_EQ(downloads.fetch(url("/barrier/run/3?query"), any_size), "met");
+    EXPECT_EQ(downloads.next(), files_ / "download");
+  }
+  EXPECT_EQ(read_file(files_ / "download"), "met");
+  // A lone download of the run advances the run's other transfers while it runs.
+  prefetch(url("/barrier/lone/2?prefetched"), any_size);
+  download_file(url("/barrier/lone/2?download"), files_ / "lone", any_size);
+  EXPECT_EQ(read_file(files_ / "lone"), "met");
+  EXPECT_EQ(get_bytes(url("/barrier/lone/2?prefetched"), any_size), "met");
 }
 
 }  // namespace

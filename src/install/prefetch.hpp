@@ -1,0 +1,28 @@
+// What each installer asks the services for once the selection is known, started ahead of need into the
+// run's request plan (net/request_plan.hpp) so that independent requests are in flight together. Each
+// installer calls its function before its first fetch and then fetches in its own order, so only the
+// moment a request goes out changes: every URL here is one that the installer asks for when it
+// succeeds, and the run's end cancels what an earlier failure leaves unneeded.
+#pragma once
+
+#include "install/install_selection.hpp"
+
+namespace veltane::actions {
+
+// With the run, before the selection: the Wendle requests, which depend on no selection, so that what
+// their answers name (the checksum file named by the version) is not a round trip later still.
+enum class WendleNeeds { version, version_and_checksum, version_checksum_and_file };
+void prefetch_wendle(WendleNeeds needs);
+
+// The stable generation (without --gen), the vanilla launch JSON, the loader's profile JSON and its
+// library list; with Wendle its version, its file and, once the version has come, its checksum file.
+void prefetch_client(const InstallSelection& selection);
+// As the client, but the Wendle version instead of its file (asked even without Wendle), and the
+// library list also under the game version's id.
+void prefetch_instance(const InstallSelection& selection);
+// The stable generation (without --gen), the server JSON and its library list, the Wendle version and
+// its checksum file (when included) and the version details (when the server jar is downloaded). The
+// Wendle file is not: it goes straight to a file once the version has named it.
+void prefetch_server(const InstallSelection& selection, bool download_server);
+
+}  // namespace veltane::actions

@@ -1,0 +1,130 @@
+// RequestPlan: the memo of a run's answers over one TransferDriver.
+#include "net/request_plan.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <utility>
+
+#include "runtime/interrupt.hpp"
+
+namespace veltane::net {
+namespace {
+
+thread_local RequestPlan* current_plan = nullptr;
+
+std::string memo_key(const std::string& url, BodyLimit limit) {
+  return fmt::format("{}\n{}\n{}\n{}", url, limit.bytes, limit.kind, limit.published);
+}
+
+void run_then(const RequestPlan::Then& then, const RequestPlan::Answer& answer) noexcept {
+  try {
+    then(answer);
+  } catch (...) {
+    // Only a head start is lost.
+  }
+}
+
+}  // namespace
+
+RequestPlan::RequestPlan() : previous_(current_plan) {
+  current_plan = this;
+}
+
+RequestPlan::~RequestPlan() {
+  current_plan = previous_;
+}
+
+RequestPlan* RequestPlan::current() noexcept {
+  return current_plan;
+}
+
+RequestPlan::Entry& RequestPlan::start(const std::string& url, BodyLimit limit) {
+  auto [slot, inserted] = memo_.try_emplace(memo_key(url, limit));
+  if (!inserted) return *slot->second;
+  slot->second = std::make_unique<Entry>();
+  Entry* entry = slot->second.get();
+  try {
+    entry->transfer = std::make_unique<Transfer>(url, limit, [entry](std::string_view piece) {
+      // Reserved once for the most the body can hold: it never grows by copying.
+      std::string& body = entry->answer.body;
+      if (body.capacity() < entry->transfer->size_bound()) body.reserve(entry->transfer->size_bound());
+      body.append(piece);
+    });
+    driver_.add(entry->transfer->handle(), [entry](CURLcode result) noexcept {
+      entry->result = result;
+      try {
+        entry->status = entry->transfer->status();
+        entry->transfer->complete(result);
+        entry->answer.content_type = entry->transfer->content_type();
+      } catch (...) {
+        entry->error = std::current_exception();
+        entry->answer.body = std::string();
+      }
+      entry->transfer.reset();
+      entry->done = true;
+      std::vector<Then> then = std::move(entry->then);
+      if (!entry->error) {
+        for (const Then& next : then) run_then(next, entry->answer);
+      }
+    });
+  } catch (...) {
+    // A request that cannot even start (an invalid setting) fails like one that was sent: for whoever
+    // asks for its answer.
+    entry->error = std::current_exception();
+    entry->transfer.reset();
+    entry->done = true;
+  }
+  return *entry;
+}
+
+void RequestPlan::prefetch(const std::string& url, BodyLimit limit, Then then) {
+  Entry& entry = start(url, limit);
+  if (!then) return;
+  if (!entry.done) {
+    entry.then.push_back(std::move(then));
+  } else if (!entry.error) {
+    run_then(then, entry.answer);
+  }
+}
+
+RequestPlan::Entry& RequestPlan::wait(const std::string& url, BodyLimit limit) {
+  Entry& entry = start(url, limit);
+  while (!entry.done) driver_.drive();
+  return entry;
+}
+
+const RequestPlan::Answer& RequestPlan::get(const std::string& url, BodyLimit limit) {
+  Entry& entry = wait(url, limit);
+  if (entry.error) std::rethrow_exception(entry.error);
+  return entry.answer;
+}
+
+const RequestPlan::Answer* RequestPlan::get_if_present(const std::string& url, BodyLimit limit) {
+  Entry& entry = wait(url, limit);
+  runtime::interrupt::check();
+  if (entry.result == CURLE_OK && entry.status == 404) return nullptr;
+  if (entry.error) std::rethrow_exception(entry.error);
+  return &entry.answer;
+}
+
+void prefetch(const std::string& url, BodyLimit limit, RequestPlan::Then then) {
+  if (RequestPlan* plan = RequestPlan::current()) plan->prefetch(url, limit, std::move(then));
+}
+
+CURLcode perform_in_run(CURL* easy) {
+  RequestPlan* plan = RequestPlan::current();
+  if (plan == nullptr) return perform_alone(easy);
+  std::optional<CURLcode> result;
+  TransferDriver& driver = plan->driver();
+  driver.add(easy, [&result](CURLcode code) noexcept { result = code; });
+  try {
+    while (!result) driver.drive();
+  } catch (...) {
+    driver.cancel(easy);
+    throw;
+  }
+  return *result;
+}
+
+}  // namespace veltane::net
