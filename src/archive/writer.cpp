@@ -9,7 +9,7 @@
 #include "errors.hpp"
 #include "fs/file_descriptor.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 
 DirectoryWriter::DirectoryWriter(std::filesystem::path root) : root_(std::move(root)) {}
 
@@ -29,4 +29,4 @@ void DirectoryWriter::create_dir(std::string_view path) {
   if (error) throw InstallerError::from_os_about(error, target);
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -16,7 +16,7 @@
 #include "archive/zip_reader.hpp"
 #include "errors.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 
 namespace {
 
@@ -145,4 +145,4 @@ void ZipWriter::finish() {
   detail::check_zip(impl_->handle.close(), "cannot finish the ZIP archive");
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace veltane::actions::clipboard {
+namespace veltane::install::clipboard {
 namespace {
 
 class FileDescriptor {
@@ -132,4 +132,4 @@ bool set_text(std::string_view text) {
   return false;
 }
 
-}  // namespace veltane::actions::clipboard
+}  // namespace veltane::install::clipboard

@@ -5,9 +5,9 @@
 #include "install/request.hpp"
 #include "runtime/progress.hpp"
 
-namespace veltane::ui {
+namespace veltane::install {
 
 // Runs on the installation thread; throws InstallerError on failure.
 InstallationResult do_install(InstallRequest request, const runtime::Progress& progress);
 
-}  // namespace veltane::ui
+}  // namespace veltane::install

@@ -6,9 +6,9 @@
 #include "install/install_selection.hpp"
 #include "runtime/progress.hpp"
 
-namespace veltane::actions::prism_pack {
+namespace veltane::install::instance {
 
 void install(const InstallSelection& selection, const std::filesystem::path& output_dir,
              bool copy_profile_path, bool generate_zip, const runtime::Progress& progress);
 
-}  // namespace veltane::actions::prism_pack
+}  // namespace veltane::install::instance

@@ -5,7 +5,7 @@
 
 #include "resources/resources.hpp"
 
-namespace veltane::actions::client {
+namespace veltane::launcher_files {
 
 std::string base64_unpadded(std::string_view bytes) {
   // EVP_EncodeBlock takes an int length, so encode in chunks whose size is a multiple of 3: only the
@@ -30,4 +30,4 @@ std::string get_icon_string() {
   return "data:image/png;base64," + base64_unpadded(resources::logo_png);
 }
 
-}  // namespace veltane::actions::client
+}  // namespace veltane::launcher_files

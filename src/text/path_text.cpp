@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace veltane::actions {
+namespace veltane::text {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string path_text(const std::filesystem::path& path) {
   return lossy_utf8(path.native());
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::text

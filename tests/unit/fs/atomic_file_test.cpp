@@ -280,7 +280,7 @@ TEST(AtomicFile, CommitsAZipArchiveWrittenToItsPath) {
   testing::write_file(dir / "instance.zip", "previous archive");
   {
     AtomicFile file(dir / "instance.zip");
-    actions::ZipWriter writer(file.temp_path());
+    archive::ZipWriter writer(file.temp_path());
     writer.write_file("instance.cfg", "x");
     writer.finish();
     file.commit();

@@ -5,7 +5,7 @@
 
 #include "support/recording_progress.hpp"
 
-namespace veltane::ui {
+namespace veltane::install {
 namespace {
 
 TEST(DoInstall, WithoutAnInstallSubcommandNothingIsInstalledOrReported) {
@@ -15,4 +15,4 @@ TEST(DoInstall, WithoutAnInstallSubcommandNothingIsInstalledOrReported) {
 }
 
 }  // namespace
-}  // namespace veltane::ui
+}  // namespace veltane::install
