@@ -118,57 +118,68 @@ def installer_runner(emulator, home: Path, tmp_path: Path):
     return run
 
 
+def run_in_terminal(emulator, home, cwd, *args, env=None, columns=80, stdout_on_terminal=False,
+                    keep_newlines=False, interrupt_when=None, timeout=120) -> Shown:
+    """Runs the installer with standard input and error on a pseudo-terminal that is its controlling
+    terminal (so a typed ^C becomes SIGINT), standard output on a pipe or, with `stdout_on_terminal`, on the
+    terminal too. Returns Shown(returncode, stdout, terminal bytes). `keep_newlines` turns off the terminal's
+    "\n" -> "\r\n" so the bytes are the program's own. `interrupt_when(shown_bytes)` is polled; once true,
+    ^C is typed on the terminal, as a user would."""
+    full = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
+    full["HOME"] = str(home)
+    full["TERM"] = "xterm"
+    full.update(emulator.env())
+    full.update(env or {})
+    controller, terminal = os.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+    if keep_newlines:
+        attributes = termios.tcgetattr(terminal)
+        attributes[1] &= ~termios.ONLCR
+        termios.tcsetattr(terminal, termios.TCSANOW, attributes)
+
+    def take_terminal():
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    process = subprocess.Popen([str(installer_path()), *map(str, args)], env=full, cwd=cwd,
+                               stdin=terminal, stdout=terminal if stdout_on_terminal else subprocess.PIPE,
+                               stderr=terminal, start_new_session=True, preexec_fn=take_terminal)
+    os.close(terminal)
+    shown = bytearray()
+
+    def read_all():
+        while True:
+            try:
+                chunk = os.read(controller, 65536)
+            except OSError:  # EIO: the terminal's last holder has gone
+                return
+            if not chunk:
+                return
+            shown.extend(chunk)
+
+    reader = threading.Thread(target=read_all, daemon=True)
+    reader.start()
+    try:
+        if interrupt_when is not None:
+            deadline = time.monotonic() + timeout
+            while not interrupt_when(bytes(shown)):
+                assert process.poll() is None, f"ended before the interruption: {bytes(shown)!r}"
+                assert time.monotonic() < deadline, "hang guard"
+                time.sleep(0.02)
+            os.write(controller, b"\x03")
+        out = process.communicate(timeout=timeout)[0]
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    reader.join(timeout)
+    os.close(controller)
+    return Shown(process.returncode, out.decode() if out is not None else "", bytes(shown))
+
+
 @pytest.fixture
 def in_terminal(emulator, home, tmp_path):
-    """Run the installer with standard input and error on a pseudo-terminal that is its controlling
-    terminal, standard output on a pipe: in_terminal(*args, env=..., columns=80, interrupt_when=None)
-    -> Shown(returncode, stdout, terminal bytes). `interrupt_when(shown_bytes)` is polled; once true, ^C
-    is typed on the terminal, as a user would."""
-    def run(*args, env=None, columns=80, interrupt_when=None, timeout=120):
-        full = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
-        full["HOME"] = str(home)
-        full["TERM"] = "xterm"
-        full.update(emulator.env())
-        full.update(env or {})
-        controller, terminal = os.openpty()
-        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
-
-        def take_terminal():  # so that a typed ^C becomes SIGINT for the installer
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        process = subprocess.Popen([str(installer_path()), *map(str, args)], env=full, cwd=tmp_path,
-                                   stdin=terminal, stdout=subprocess.PIPE, stderr=terminal,
-                                   start_new_session=True, preexec_fn=take_terminal)
-        os.close(terminal)
-        shown = bytearray()
-
-        def read_all():
-            while True:
-                try:
-                    chunk = os.read(controller, 65536)
-                except OSError:  # the terminal's last holder has gone
-                    return
-                if not chunk:
-                    return
-                shown.extend(chunk)
-
-        reader = threading.Thread(target=read_all, daemon=True)
-        reader.start()
-        try:
-            if interrupt_when is not None:
-                deadline = time.monotonic() + timeout
-                while not interrupt_when(bytes(shown)):
-                    assert process.poll() is None, f"ended before the interruption: {bytes(shown)!r}"
-                    assert time.monotonic() < deadline, "hang guard"
-                    time.sleep(0.02)
-                os.write(controller, b"\x03")
-            out = process.communicate(timeout=timeout)[0].decode()
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        reader.join(timeout)
-        os.close(controller)
-        return Shown(process.returncode, out, bytes(shown))
+    """run_in_terminal for this test's emulator and home, in tmp_path: in_terminal(*args, **options)."""
+    def run(*args, **options):
+        return run_in_terminal(emulator, home, tmp_path, *args, **options)
 
     return run

@@ -4,20 +4,14 @@ Every test works in its own HOME with a fresh game data folder. Expected documen
 from what the emulator serves, so a fault in the installer's edits shows as a difference in bytes.
 """
 
-import errno
-import fcntl
 import json
 import os
-import pty
 import re
-import struct
-import subprocess
-import termios
 import urllib.request
 
 import pytest
 
-from conftest import _PROXY_VARS, installer_path
+from conftest import run_in_terminal
 
 FABRIC_LATEST = "0.17.0-beta.2"  # the first listed Fabric loader: "latest" takes it, beta or not
 QUILT_LATEST = "0.28.0-beta.5"
@@ -260,36 +254,16 @@ ERASE = "\r\x1b[2K"
 COLOUR = re.compile(r"\x1b\[\d+m")
 
 
-def run_in_terminal(emulator, home, cwd, *args, columns=120, status=0) -> str:
+def shown_in_terminal(emulator, home, cwd, *args, columns=120, status=0) -> str:
     """Runs the installer with standard output and error on one pseudo-terminal; returns what it showed."""
-    env = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
-    env.update(emulator.env(), HOME=str(home), TERM="xterm")
-    controller, terminal = pty.openpty()
-    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
-    attributes = termios.tcgetattr(terminal)
-    attributes[1] &= ~termios.ONLCR  # keep the program's own bytes
-    termios.tcsetattr(terminal, termios.TCSANOW, attributes)
-    process = subprocess.Popen([str(installer_path()), *map(str, args)], stdin=subprocess.DEVNULL,
-                               stdout=terminal, stderr=terminal, env=env, cwd=cwd)
-    os.close(terminal)
-    shown = bytearray()
-    while True:
-        try:
-            chunk = os.read(controller, 65536)
-        except OSError as error:  # the terminal's last holder has gone
-            if error.errno != errno.EIO:
-                raise
-            break
-        if not chunk:
-            break
-        shown += chunk
-    os.close(controller)
-    assert process.wait(timeout=120) == status
-    return shown.decode()
+    shown = run_in_terminal(emulator, home, cwd, *args, columns=columns, stdout_on_terminal=True,
+                            keep_newlines=True)
+    assert shown.returncode == status, shown
+    return shown.terminal.decode()
 
 
 def test_terminal_shows_progress_in_order_then_clears_the_bar(emulator, home, minecraft, tmp_path):
-    shown = run_in_terminal(emulator, home, tmp_path, "client", "-m", "1.8.9", "--dir", minecraft, columns=120)
+    shown = shown_in_terminal(emulator, home, tmp_path, "client", "-m", "1.8.9", "--dir", minecraft, columns=120)
 
     # Every write starts by erasing the line: a progress line ends with a newline, a bar does not.
     before, *drawn, last = COLOUR.sub("", shown).split(ERASE)
@@ -313,7 +287,7 @@ def test_terminal_shows_progress_in_order_then_clears_the_bar(emulator, home, mi
 
 def test_missing_directory_fails_before_any_progress(emulator, home, tmp_path):
     missing = home / "no-such-folder"
-    shown = COLOUR.sub("", run_in_terminal(emulator, home, tmp_path, "client", "-m", "1.8.9", "--dir", missing,
+    shown = COLOUR.sub("", shown_in_terminal(emulator, home, tmp_path, "client", "-m", "1.8.9", "--dir", missing,
                                            status=1))
     error = (f"Error while running Veltane Installer CLI: The directory {missing} does not exist. Make sure you "
              "selected the correct folder and that you have started the game at least once before.\n")

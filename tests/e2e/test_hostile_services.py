@@ -11,8 +11,6 @@ from __future__ import annotations
 import fcntl
 import json
 import os
-import pty
-import select
 import signal
 import stat
 import subprocess
@@ -22,7 +20,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import _PROXY_VARS, installer_path
+from conftest import _PROXY_VARS, installer_path, run_in_terminal
 
 ERROR = "Error while running Veltane Installer CLI: "
 FABRIC_LATEST = "0.17.0-beta.2"
@@ -302,29 +300,9 @@ def test_listing_escapes_versions_from_the_service(run_installer, emulator):
 def run_on_terminal(emulator, home, cwd, *args, status: int = 0) -> tuple[str, str]:
     """Standard error on a pseudo-terminal (progress lines are shown only there); returns (stdout, terminal)
     after checking the exit status."""
-    env = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
-    env.update(emulator.env(), HOME=str(home))
-    controller, terminal = pty.openpty()
-    process = subprocess.Popen([str(installer_path()), *map(str, args)], env=env, cwd=cwd,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=terminal)
-    os.close(terminal)
-    shown = b""
-    while True:
-        ready, _, _ = select.select([controller], [], [], 120)
-        if not ready:
-            process.kill()
-            raise AssertionError("the installer printed nothing in time")
-        try:
-            chunk = os.read(controller, 65536)
-        except OSError:  # EIO: the terminal's last writer is gone
-            break
-        if not chunk:
-            break
-        shown += chunk
-    os.close(controller)
-    stdout = process.stdout.read().decode()
-    assert process.wait(timeout=120) == status
-    return stdout, shown.decode()
+    shown = run_in_terminal(emulator, home, cwd, *args)
+    assert shown.returncode == status, shown
+    return shown.stdout, shown.terminal.decode()
 
 
 def test_progress_and_error_lines_escape_service_text(emulator, home, game, tmp_path):

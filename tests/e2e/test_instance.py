@@ -2,7 +2,6 @@
 
 from __future__ import annotations
 
-import hashlib
 import json
 import os
 import shutil
@@ -245,25 +244,10 @@ def test_instance_contents(run_installer, emulator, tmp_path, version, mode):
 def run_on_terminal(emulator, home, *args) -> str:
     """Runs the installer with standard error on a pseudo-terminal (progress lines are shown only
     there) and returns what it printed there."""
-    from conftest import installer_path, _PROXY_VARS
-    env = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
-    env.update(emulator.env(), HOME=str(home))
-    main, secondary = os.openpty()
-    process = subprocess.Popen([str(installer_path()), *map(str, args)], env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=secondary)
-    os.close(secondary)
-    chunks = []
-    while True:
-        try:
-            chunk = os.read(main, 65536)
-        except OSError:  # EIO: the terminal's other side is closed
-            break
-        if not chunk:
-            break
-        chunks.append(chunk)
-    os.close(main)
-    assert process.wait(timeout=120) == 0
-    return b"".join(chunks).decode(errors="replace")
+    from conftest import run_in_terminal
+    shown = run_in_terminal(emulator, home, home, *args)
+    assert shown.returncode == 0, shown
+    return shown.terminal.decode(errors="replace")
 
 
 @pytest.mark.parametrize("mode", ["folder", "zip"])

@@ -3,22 +3,17 @@ that says so, the terminal left clean, no temporary file left behind and the use
 
 from __future__ import annotations
 
-import fcntl
 import json
 import os
-import pty
 import re
 import signal
-import struct
 import subprocess
-import termios
-import threading
 import time
 from pathlib import Path
 
 import pytest
 
-from conftest import installer_path
+from conftest import installer_path, run_in_terminal
 
 ERROR_PREFIX = "Error while running Veltane Installer CLI: "
 COMPLETION = "Installation complete!"
@@ -250,42 +245,15 @@ def test_ctrl_c_on_a_terminal_clears_the_bar_and_leaves_the_cursor_shown(emulato
     (minecraft / "launcher_profiles.json").write_text(json.dumps(PROFILES))
     emulator.add_fault("/api/maven/latest/file/releases/net/veltanemc/wendle", "stall")
 
-    controller, terminal = pty.openpty()
-    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 100, 0, 0))
+    def stalled_with_the_bar_drawn(shown: bytes) -> bool:
+        stalled = any(e.get("fault") == "stall" for e in emulator.requests("/api/maven/latest/file/*"))
+        return stalled and bool(BAR.search(screen(shown.decode(errors="replace"))[0][-1]))
 
-    def take_terminal():  # the pseudo-terminal becomes the controlling one, so typing ^C sends SIGINT
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-    process = subprocess.Popen([str(installer_path()), "client", "-m", "1.8.9"], cwd=tmp_path,
-                               env=installer_env(emulator, home), stdin=terminal, stdout=terminal,
-                               stderr=terminal, start_new_session=True, preexec_fn=take_terminal)
-    os.close(terminal)
-    shown = bytearray()
-
-    def read_all():
-        while True:
-            try:
-                chunk = os.read(controller, 65536)
-            except OSError:  # the terminal's last holder has gone
-                return
-            if not chunk:
-                return
-            shown.extend(chunk)
-
-    reader = threading.Thread(target=read_all, daemon=True)
-    reader.start()
-    try:
-        wait_for_stall(emulator, "/api/maven/latest/file/*", process)
-        wait_until(lambda: BAR.search(screen(shown.decode(errors="replace"))[0][-1]), process, "the bar")
-        os.write(controller, b"\x03")
-        status = process.wait(timeout=HANG_GUARD)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-    reader.join(timeout=HANG_GUARD)
-    os.close(controller)
-
+    # A broken interruption must not be rescued by the stall timeout.
+    result = run_in_terminal(emulator, home, tmp_path, "client", "-m", "1.8.9", columns=100,
+                             stdout_on_terminal=True, env={"VELTANE_STALL_TIMEOUT": "3600"},
+                             interrupt_when=stalled_with_the_bar_drawn, timeout=HANG_GUARD)
+    status, shown = result.returncode, result.terminal
     text = shown.decode()
     lines, cursor_visible = screen(text)
     assert status == 130, text
