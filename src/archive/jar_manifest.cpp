@@ -8,7 +8,7 @@
 #include "locales/catalogue.hpp"
 #include "text/utf8.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::string compose_launch_manifest(const LaunchManifestInputs& inputs) {
   return manifest;
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::archive

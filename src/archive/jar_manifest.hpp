@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace veltane::actions {
+namespace veltane::archive {
 
 inline constexpr std::string_view manifest_entry_name = "META-INF/MANIFEST.MF";
 
@@ -44,4 +44,4 @@ struct LaunchManifestInputs {
 // `server_dir` is an InstallerError.
 std::string compose_launch_manifest(const LaunchManifestInputs& inputs);
 
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace veltane::actions::detail {
+namespace veltane::archive::detail {
 
 // An archive being written. close() reports the result of writing the central directory; the destructor
 // closes quietly for owners that never got that far.
@@ -73,4 +73,4 @@ class OpenEntry {
   unzFile handle_;
 };
 
-}  // namespace veltane::actions::detail
+}  // namespace veltane::archive::detail

@@ -8,7 +8,7 @@
 
 #include "errors.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::uint32_t crc32_of(std::string_view data) {
   return static_cast<std::uint32_t>(crc);
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::archive

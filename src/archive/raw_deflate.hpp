@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace veltane::actions {
+namespace veltane::archive {
 
 std::string raw_deflate(std::string_view data, int level);
 std::uint32_t crc32_of(std::string_view data);
 
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -8,7 +8,7 @@
 #include "fs/file_descriptor.hpp"
 #include "os/file.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 
 DirectoryWriter::DirectoryWriter(std::filesystem::path root) : root_(std::move(root)) {}
 
@@ -28,4 +28,4 @@ void DirectoryWriter::create_dir(std::string_view path) {
   if (error) throw InstallerError::from_os_about(error, target);
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace veltane::actions {
+namespace veltane::archive {
 
 class Writer {
  public:
@@ -54,4 +54,4 @@ class ZipWriter final : public Writer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace veltane::actions
+}  // namespace veltane::archive

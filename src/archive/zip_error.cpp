@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace veltane::actions::detail {
+namespace veltane::archive::detail {
 
 namespace {
 
@@ -35,4 +35,4 @@ void throw_zip_error(int code, const std::string& what) {
   throw InstallerError::from_zip(code, what + ": " + describe(code));
 }
 
-}  // namespace veltane::actions::detail
+}  // namespace veltane::archive::detail

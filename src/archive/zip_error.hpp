@@ -6,7 +6,7 @@
 
 #include "errors.hpp"
 
-namespace veltane::actions::detail {
+namespace veltane::archive::detail {
 
 [[noreturn]] void throw_zip_error(int code, const std::string& what);
 
@@ -15,4 +15,4 @@ inline void check_zip(int code, const std::string& what) {
   if (code < 0) throw_zip_error(code, what);
 }
 
-}  // namespace veltane::actions::detail
+}  // namespace veltane::archive::detail

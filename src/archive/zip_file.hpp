@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-namespace veltane::actions::detail {
+namespace veltane::archive::detail {
 
 // A new ZIP file at `file` (replacing what is there), or null with errno set.
 zipFile create_zip_file(const std::filesystem::path& file);
 
-}  // namespace veltane::actions::detail
+}  // namespace veltane::archive::detail

@@ -4,7 +4,7 @@
 
 #include "archive/zip_file.hpp"
 
-namespace veltane::actions::detail {
+namespace veltane::archive::detail {
 namespace {
 
 voidpf ZCALLBACK open_wide(voidpf, const void* filename, int mode) {
@@ -28,4 +28,4 @@ zipFile create_zip_file(const std::filesystem::path& file) {
   return zipOpen2_64(file.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
 }
 
-}  // namespace veltane::actions::detail
+}  // namespace veltane::archive::detail

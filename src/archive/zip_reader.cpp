@@ -14,7 +14,7 @@
 #include "archive/zip_error.hpp"
 #include "errors.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 
 namespace {
 
@@ -263,4 +263,4 @@ RawZipEntry ZipReader::read_raw(std::size_t index) const {
   return raw;
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace veltane::actions {
+namespace veltane::archive {
 
 // An entry's central directory record.
 struct ZipEntry {
@@ -64,4 +64,4 @@ class ZipReader {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -18,7 +18,7 @@
 #include "errors.hpp"
 #include "os/file.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 
 namespace {
 
@@ -147,4 +147,4 @@ void ZipWriter::finish() {
   detail::check_zip(impl_->handle.close(), "cannot finish the ZIP archive");
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -1,36 +1,46 @@
 // Replaces a file through a temporary file and a rename.
 #include "fs/atomic_file.hpp"
 
-#include <fmt/format.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
 
 #include "errors.hpp"
-#include "fs/leftovers.hpp"
 #include "os/file.hpp"
-#include "runtime/interrupt.hpp"
 
 namespace veltane::fs {
 
 namespace {
-
-constexpr int creation_attempts = 100;
 
 std::filesystem::path folder_of(const std::filesystem::path& target) {
   const auto parent = target.parent_path();
   return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-// A link is written through: the file it points to is replaced and the link stays, as the user set it up
-// (a profiles file or an instance archive kept elsewhere).
 std::filesystem::path through_links(std::filesystem::path target) {
   std::error_code error;
   if (!std::filesystem::is_symlink(target, error)) return target;
   auto resolved = std::filesystem::canonical(target, error);
   if (error) throw InstallerError::from_os_about(error, target);
   return resolved;
+}
+
+// The target as the options say, checked and with its folders made, before the temporary file is created.
+std::filesystem::path prepare(std::filesystem::path target, const AtomicFileOptions& options) {
+  if (options.link == TargetLink::write_through) target = through_links(std::move(target));
+  if (options.folder_at_target == FolderAtTarget::fails_at_once) {
+    os::FileStatus existing;
+    if (os::status_of(target, true, existing) == 0 && existing.directory) {
+      throw InstallerError::from_os_about(std::error_code(EISDIR, std::generic_category()), target);
+    }
+  }
+  if (options.missing_folders == MissingFolders::create && target.has_parent_path()) {
+    std::error_code error;
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (error) throw InstallerError::from_os_about(error, target.parent_path());
+  }
+  return target;
 }
 
 // Where owner and group cannot be given (or the file system has no owners) the file is still written,
@@ -41,60 +51,25 @@ void give_owner_and_mode(int fd, const os::FileStatus& original) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target, TargetPermissions permissions)
-    : target_(through_links(std::move(target))), permissions_(permissions) {
-  std::random_device entropy;
-  std::mt19937_64 generator(entropy());
-  const auto folder = folder_of(target_);
-  for (int attempt = 0; attempt < creation_attempts; ++attempt) {
-    // Shortened like PartialFile's names, so the temporary name stays within the file system's limit.
-    auto candidate = folder / os::path_from_utf8(fmt::format(".{}.{:016x}.tmp",
-                                                             os::utf8_of(target_.filename()).substr(0, 200),
-                                                             static_cast<std::uint64_t>(generator())));
-    // Registered before it exists, so that a forced end removes it whatever happens next.
-    runtime::interrupt::TemporaryFilesLock temporary_files;
-    temporary_files.add(candidate);
-    FileDescriptor file(os::open_file(candidate, os::OpenFor::create_new));
-    const int error = errno;
-    // Locked while this object owns it, so a later run's clean-up leaves it alone (fs/leftovers.hpp).
-    if (file.is_open() && !lock_new_temporary_file(file.get(), candidate)) {
-      temporary_files.remove(candidate);
-      continue;
-    }
-    if (file.is_open()) {
-      temp_path_ = std::move(candidate);
-      file_ = std::move(file);
-      return;
-    }
-    temporary_files.remove(candidate);
-    if (error != EEXIST)
-      throw InstallerError::from_os_about(std::error_code(error, std::generic_category()), folder);
+AtomicFile::AtomicFile(std::filesystem::path target, AtomicFileOptions options)
+    : target_(prepare(std::move(target), options)),
+      options_(options),
+      temporary_(folder_of(target_), os::utf8_of(target_.filename()), options.temporary_name) {
+  if (options_.permissions == TargetPermissions::from_umask &&
+      os::give_new_file_mode(temporary_.file().get()) != 0) {
+    throw InstallerError::from_errno(errno);
   }
-  throw InstallerError::from_os_about(std::error_code(EEXIST, std::generic_category()), folder);
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : target_(std::move(other.target_)),
-      temp_path_(std::move(other.temp_path_)),
-      permissions_(other.permissions_),
-      file_(std::move(other.file_)),
+      options_(other.options_),
+      temporary_(std::move(other.temporary_)),
       pending_(std::exchange(other.pending_, false)) {}
-
-AtomicFile::~AtomicFile() {
-  if (!pending_) return;
-  try {
-    file_.close();
-  } catch (const InstallerError&) {
-    // The file is being thrown away; a failed close changes nothing.
-  }
-  runtime::interrupt::TemporaryFilesLock temporary_files;
-  os::remove_file(temp_path_);
-  temporary_files.remove(temp_path_);
-}
 
 void AtomicFile::write(std::string_view data) {
   if (!pending_) throw InstallerError("the file was already committed");
-  file_.write_all(data);
+  temporary_.file().write_all(data);
 }
 
 void AtomicFile::commit() {
@@ -103,31 +78,22 @@ void AtomicFile::commit() {
 
 bool AtomicFile::commit_if(const std::function<bool()>& still_current) {
   if (!pending_) throw InstallerError("the file was already committed");
-  if (permissions_ == TargetPermissions::keep) {
+  if (options_.permissions == TargetPermissions::keep) {
     os::FileStatus status;
     if (os::status_of(target_, true, status) == 0) {
-      give_owner_and_mode(file_.get(), status);
+      give_owner_and_mode(temporary_.file().get(), status);
     } else if (errno != ENOENT) {
       throw InstallerError::from_errno(errno);
     }
   }
+  const bool synced = options_.durability == Durability::synced;
   // fsync reaches the content that another descriptor (a ZIP writer's) wrote to the same file.
-  if (os::sync_file(file_.get()) != 0) throw InstallerError::from_errno(errno);
-  file_.close();
-  {
-    runtime::interrupt::TemporaryFilesLock temporary_files;
-    if (!still_current()) {
-      os::remove_file(temp_path_);
-      temporary_files.remove(temp_path_);
-      pending_ = false;
-      return false;
-    }
-    if (os::replace_file(temp_path_, target_) != 0) throw InstallerError::from_errno(errno);
-    temporary_files.remove(temp_path_);
-  }
+  if (synced && os::sync_file(temporary_.file().get()) != 0) throw InstallerError::from_errno(errno);
+  temporary_.close();
+  const bool renamed = temporary_.rename_over(target_, still_current);
   pending_ = false;
-  os::sync_folder(folder_of(target_));
-  return true;
+  if (renamed && synced) os::sync_folder(folder_of(target_));
+  return renamed;
 }
 
 }  // namespace veltane::fs

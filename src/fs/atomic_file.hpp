@@ -1,29 +1,69 @@
-// Replaces a file all at once: the new content goes to a temporary file beside the target, which commit()
+// Replaces a file all at once: the new content goes to a TemporaryFile beside the target, which commit()
 // renames over the target. Until then the old file stays as it was; a file never committed is removed.
-// A target that is a symbolic link is written through: the file it points to is replaced.
+// Documents and archives take the default options; downloads take the ones net/transfer names.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <string_view>
 
-#include "fs/file_descriptor.hpp"
+#include "fs/temporary_file.hpp"
 
 namespace veltane::fs {
 
 enum class TargetPermissions {
-  // The new file gets the usual 0666 less the process umask.
+  // The new file gets what the system gives a new file: 0666 less the process umask (or as a default ACL
+  // of the folder says).
   fresh,
+  // 0666 less the process umask, set after creation, so that a default ACL of the folder does not narrow it.
+  from_umask,
   // The new file takes the permission bits, owner and group of the file it replaces, when there is one
   // (owner only when running as root, group when the user belongs to it).
   keep,
 };
 
+enum class MissingFolders {
+  // The target's folder must exist: InstallerError naming it otherwise.
+  fail,
+  // Missing folders on the way to the target are made (0777 less the umask).
+  create,
+};
+
+enum class FolderAtTarget {
+  // A folder where the target should be makes commit() fail with the rename's error.
+  fails_at_commit,
+  // ... makes the constructor fail at once, naming the target, before anything is created.
+  fails_at_once,
+};
+
+enum class Durability {
+  // commit() flushes the file, and the folder after the rename, to disk: the replaced file survives a crash.
+  synced,
+  // Left to the system: for files that can be fetched again.
+  unsynced,
+};
+
+enum class TargetLink {
+  // A target that is a symbolic link is written through: the file it points to is replaced and the link
+  // stays, as the user set it up (a profiles file or an instance archive kept elsewhere).
+  write_through,
+  // The link itself is replaced by the new file.
+  replace,
+};
+
+struct AtomicFileOptions {
+  TargetPermissions permissions = TargetPermissions::fresh;
+  MissingFolders missing_folders = MissingFolders::fail;
+  FolderAtTarget folder_at_target = FolderAtTarget::fails_at_commit;
+  Durability durability = Durability::synced;
+  TargetLink link = TargetLink::write_through;
+  TemporaryName temporary_name = TemporaryName::tmp;
+};
+
 class AtomicFile {
  public:
   // Creates the temporary file in the target's folder; InstallerError when that folder cannot hold it.
-  explicit AtomicFile(std::filesystem::path target, TargetPermissions permissions = TargetPermissions::fresh);
-  ~AtomicFile();
+  explicit AtomicFile(std::filesystem::path target, AtomicFileOptions options = {});
   AtomicFile(AtomicFile&& other) noexcept;
   AtomicFile& operator=(AtomicFile&&) = delete;
   AtomicFile(const AtomicFile&) = delete;
@@ -32,11 +72,11 @@ class AtomicFile {
   const std::filesystem::path& target() const { return target_; }
   // Where to write the content when another component opens the file itself (a ZipWriter). Such a writer
   // must have closed the file before commit().
-  const std::filesystem::path& temp_path() const { return temp_path_; }
+  const std::filesystem::path& temp_path() const { return temporary_.path(); }
 
   // Appends to the temporary file.
   void write(std::string_view data);
-  // Flushes the temporary file to disk and renames it over the target.
+  // Flushes the temporary file (as the options say) and renames it over the target.
   void commit();
   // As commit(), but renames only when `still_current()`, asked right before the rename, says the target
   // is still the one the content was made from; otherwise the temporary file is removed and false returned.
@@ -44,10 +84,9 @@ class AtomicFile {
 
  private:
   std::filesystem::path target_;
-  std::filesystem::path temp_path_;
-  TargetPermissions permissions_;
-  FileDescriptor file_;
-  bool pending_ = true;  // the temporary file exists and belongs to this object
+  AtomicFileOptions options_;
+  TemporaryFile temporary_;
+  bool pending_ = true;  // not yet committed
 };
 
 }  // namespace veltane::fs

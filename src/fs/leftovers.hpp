@@ -1,10 +1,10 @@
 // Temporary files of ours that a killed run left behind, and the lock that tells them from the files of
 // a run still writing.
 //
-// AtomicFile names its temporary file ".<target>.<16 hex digits>.tmp" and PartialFile
-// ".<target>.<6 letters or digits>.part", both in the target's folder. While a writer owns such a file it
-// holds an exclusive flock on it; the kernel drops the lock when the process ends, however it ends. So a
-// file with one of these names that can be locked belongs to nobody and can go.
+// A TemporaryFile is named ".<target>.<16 hex digits>.tmp" or ".<target>.<6 letters or digits>.part"
+// (the form downloads use), in the target's folder. While a writer owns such a file it holds an exclusive
+// flock on it; the kernel drops the lock when the process ends, however it ends. So a file with one of
+// these names that can be locked belongs to nobody and can go.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +12,7 @@
 
 namespace veltane::fs {
 
-// True for the names that AtomicFile and PartialFile give their temporary files.
+// True for the two name forms of TemporaryFile.
 bool is_temporary_file_name(std::string_view name);
 
 // For a writer that has just created `path` as `fd`: takes the exclusive lock, and tells whether the name

@@ -21,10 +21,10 @@
 #include "services/meta.hpp"
 #include "text/path_text.hpp"
 
-namespace veltane::actions::client {
+namespace veltane::install::client {
 
 namespace fs = std::filesystem;
-using net::Json;
+using text::Json;
 
 namespace {
 
@@ -77,72 +77,73 @@ std::string compact(const Json& document) {
 }  // namespace
 
 void install(const InstallSelection& selection, const fs::path& destination, bool update_profiles,
-             const runtime::ProgressSender& progress) {
+             const runtime::Progress& progress) {
   if (!directory_exists(destination)) {
     throw InstallerError(
-        locales::translate("client.error.directory_does_not_exist", {{"dir", path_text(destination)}}));
+        locales::translate("client.error.directory_does_not_exist", {{"dir", text::path_text(destination)}}));
   }
   prefetch_client(selection);
 
-  progress.send(0.2F, locales::translate("client.info.installation_start",
-                                         {{"version", selection.game_version.id},
-                                          {"loader", std::string(net::display_name(selection.loader_type))},
-                                          {"loader_version", selection.loader_version.version},
-                                          {"destination", path_text(destination)}}));
+  progress.report(0.2F,
+                  locales::translate("client.info.installation_start",
+                                     {{"version", selection.game_version.id},
+                                      {"loader", std::string(services::display_name(selection.loader_type))},
+                                      {"loader_version", selection.loader_version.version},
+                                      {"destination", text::path_text(destination)}}));
 
   const std::uint32_t generation =
-      selection.generation ? *selection.generation : net::meta::fetch_intermediary_generations().stable;
+      selection.generation ? *selection.generation : services::meta::fetch_intermediary_generations().stable;
 
-  progress.send(0.4F, locales::translate("client.info.fetching_launch_jsons"));
+  progress.report(0.4F, locales::translate("client.info.fetching_launch_jsons"));
   const auto [vanilla_name, vanilla_json] =
-      net::manifest::fetch_launch_json(selection.game_version, selection.generation);
-  auto [profile_id, loader_json] =
-      net::meta::fetch_launch_json(selection.intermediary_version.version, selection.loader_type,
-                                   selection.loader_version.version, selection.generation, net::Side::Client);
+      services::manifest::fetch_launch_json(selection.game_version, selection.generation);
+  auto [profile_id, loader_json] = services::meta::fetch_launch_json(
+      selection.intermediary_version.version, selection.loader_type, selection.loader_version.version,
+      selection.generation, services::Side::Client);
   check_entry_names(vanilla_name, profile_id);
   // The loader entry must start the vanilla entry written below, also when the metadata service knows
   // the game version under another name (such as "1.2.5-client" for 1.2.5).
   loader_json["inheritsFrom"] = vanilla_name;
 
-  progress.send(0.6F, locales::translate("client.info.setting_up_destination"));
+  progress.report(0.6F, locales::translate("client.info.setting_up_destination"));
   const fs::path versions = destination / "versions";
   const fs::path wendle_jar = versions / profile_id / "wendle.jar";
   std::string wendle_bytes;
   std::string agent;
   if (selection.include_wendle) {
-    wendle_bytes = net::maven::get_latest_release_file(net::maven::wendle_artifact);
-    agent = agent_argument(wendle_jar, working_directory());
+    wendle_bytes = services::maven::get_latest_release_file(services::maven::wendle_artifact);
+    agent = launcher_files::agent_argument(wendle_jar, working_directory());
   }
 
   // Another installer into this folder finishes its deletes, writes and profile edit before ours start.
   const veltane::fs::FolderLock lock(destination / lock_file_name, [&](bool first) {
     if (first) {
-      progress.send(0.6F,
-                    locales::translate("client.info.waiting_for_lock", {{"dir", path_text(destination)}}));
+      progress.report(
+          0.6F, locales::translate("client.info.waiting_for_lock", {{"dir", text::path_text(destination)}}));
     }
     runtime::interrupt::check();
   });
   remove_entry(versions / vanilla_name);
   remove_entry(versions / profile_id);
-  DirectoryWriter writer(versions);
+  archive::DirectoryWriter writer(versions);
 
-  progress.send(0.8F, locales::translate("client.info.creating_files"));
+  progress.report(0.8F, locales::translate("client.info.creating_files"));
   writer.create_dir(vanilla_name);
   writer.create_dir(profile_id);
   if (selection.include_wendle) {
     writer.write_file(profile_id + "/wendle.jar", wendle_bytes);
-    add_agent_argument(loader_json, agent);
+    launcher_files::add_agent_argument(loader_json, agent);
   }
   writer.write_file(vanilla_name + "/" + vanilla_name + std::string(json_suffix), vanilla_json);
   writer.write_file(profile_id + "/" + profile_id + std::string(json_suffix), compact(loader_json));
 
   if (update_profiles) {
-    client::update_profiles(destination, profile_id, selection.game_version, selection.loader_type,
-                            generation);
+    launcher_files::update_profiles(destination, profile_id, selection.game_version, selection.loader_type,
+                                    generation);
   }
   // A killed run may have left a temporary profiles file here.
   veltane::fs::remove_leftovers(destination, veltane::fs::Depth::folder_only);
-  progress.send(1.0F, locales::translate("client.info.done"));
+  progress.report(1.0F, locales::translate("client.info.done"));
 }
 
-}  // namespace veltane::actions::client
+}  // namespace veltane::install::client

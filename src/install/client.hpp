@@ -4,15 +4,15 @@
 #include <filesystem>
 
 #include "install/install_selection.hpp"
-#include "runtime/progress_channel.hpp"
+#include "runtime/progress.hpp"
 
-namespace veltane::actions::client {
+namespace veltane::install::client {
 
 // Held (flock) in the game folder while an installation deletes and writes version entries and edits
 // the profiles file; removed when it is done.
 inline constexpr const char* lock_file_name = ".veltane-installer.lock";
 
 void install(const InstallSelection& selection, const std::filesystem::path& destination,
-             bool update_profiles, const runtime::ProgressSender& progress);
+             bool update_profiles, const runtime::Progress& progress);
 
-}  // namespace veltane::actions::client
+}  // namespace veltane::install::client

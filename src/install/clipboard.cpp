@@ -2,10 +2,10 @@
 
 #include "os/clipboard.hpp"
 
-namespace veltane::actions::clipboard {
+namespace veltane::install::clipboard {
 
 bool set_text(std::string_view text) {
   return os::copy_to_clipboard(text);
 }
 
-}  // namespace veltane::actions::clipboard
+}  // namespace veltane::install::clipboard

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace veltane::actions::clipboard {
+namespace veltane::install::clipboard {
 
 // Puts `text` on the clipboard; false when that cannot be done (see os::copy_to_clipboard).
 bool set_text(std::string_view text);
 
-}  // namespace veltane::actions::clipboard
+}  // namespace veltane::install::clipboard

@@ -19,7 +19,7 @@
 #include "os/file.hpp"
 #include "services/meta.hpp"
 
-namespace veltane::ui {
+namespace veltane::install {
 
 namespace {
 
@@ -39,15 +39,15 @@ InstallerError with_hint(const InstallerError& error, const std::filesystem::pat
   return InstallerError(error.what() + hint);
 }
 
-actions::InstallSelection resolve_selection(const InstallOptions& options, net::Side side) {
+InstallSelection resolve_selection(const InstallOptions& options, services::Side side) {
   // Read only after the game version is resolved, but needed by every mode: on their way at once.
-  net::meta::prefetch_loader_versions(options.gen);
+  services::meta::prefetch_loader_versions(options.gen);
   ResolvedMinecraftVersion resolved = get_minecraft_version(options, side);
-  const net::LoaderType loader_type = get_loader_type(options.loader_type);
-  const auto loader_versions = net::meta::fetch_loader_versions(resolved.information.generation);
-  net::meta::LoaderVersion loader_version =
+  const services::LoaderType loader_type = get_loader_type(options.loader_type);
+  const auto loader_versions = services::meta::fetch_loader_versions(resolved.information.generation);
+  services::meta::LoaderVersion loader_version =
       get_loader_version(options.loader_version, loader_versions.at(loader_type));
-  return actions::InstallSelection{
+  return InstallSelection{
       .game_version = std::move(resolved.game_version),
       .intermediary_version = std::move(resolved.intermediary_version),
       .loader_version = std::move(loader_version),
@@ -57,36 +57,35 @@ actions::InstallSelection resolve_selection(const InstallOptions& options, net::
   };
 }
 
-InstallationResult install_client(const ClientCommand& command, const runtime::ProgressSender& progress) {
-  const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Client);
+InstallationResult install_client(const ClientCommand& command, const runtime::Progress& progress) {
+  const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
   try {
-    actions::client::install(selection, command.dir, command.generate_profile, progress);
+    client::install(selection, command.dir, command.generate_profile, progress);
   } catch (const InstallerError& error) {
     throw with_hint(error, command.dir);
   }
   return InstallationResult::Installed;
 }
 
-InstallationResult install_server(const ServerCommand& command, const runtime::ProgressSender& progress) {
-  const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Server);
+InstallationResult install_server(const ServerCommand& command, const runtime::Progress& progress) {
+  const InstallSelection selection = resolve_selection(command.install, services::Side::Server);
   try {
     if (command.run) {
       std::optional<std::vector<std::string>> java_args;
       if (command.run->args) java_args = split_java_arguments(*command.run->args);
-      return actions::server::install_and_run(selection, command.dir, command.run->java, java_args, progress);
+      return server::install_and_run(selection, command.dir, command.run->java, java_args, progress);
     }
-    actions::server::install(selection, command.dir, command.download_minecraft, progress);
+    server::install(selection, command.dir, command.download_minecraft, progress);
   } catch (const InstallerError& error) {
     throw with_hint(error, command.dir);
   }
   return InstallationResult::Installed;
 }
 
-InstallationResult install_mmc(const MmcCommand& command, const runtime::ProgressSender& progress) {
-  const actions::InstallSelection selection = resolve_selection(command.install, net::Side::Client);
+InstallationResult install_mmc(const MmcCommand& command, const runtime::Progress& progress) {
+  const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
   try {
-    actions::prism_pack::install(selection, command.dir, command.copy_profile_path, command.generate_zip,
-                                 progress);
+    instance::install(selection, command.dir, command.copy_profile_path, command.generate_zip, progress);
   } catch (const InstallerError& error) {
     throw with_hint(error, command.dir);
   }
@@ -95,19 +94,19 @@ InstallationResult install_mmc(const MmcCommand& command, const runtime::Progres
 
 }  // namespace
 
-InstallationResult do_install(InstallRequest request, runtime::ProgressSender progress) {
+InstallationResult do_install(InstallRequest request, const runtime::Progress& progress) {
   // Every request of the installation: asked once, started as early as the installers allow.
   net::RequestPlan plan;
   // The Wendle requests need no selection. (Not for "server run": it may find the server installed.)
   if (request.client && !request.client->install.exclude_wendle)
-    actions::prefetch_wendle(actions::WendleNeeds::version_checksum_and_file);
+    prefetch_wendle(WendleNeeds::version_checksum_and_file);
   if (request.server && !request.server->run && !request.server->install.exclude_wendle)
-    actions::prefetch_wendle(actions::WendleNeeds::version_and_checksum);
-  if (request.mmc) actions::prefetch_wendle(actions::WendleNeeds::version);
+    prefetch_wendle(WendleNeeds::version_and_checksum);
+  if (request.mmc) prefetch_wendle(WendleNeeds::version);
   if (request.client) return install_client(*request.client, progress);
   if (request.server) return install_server(*request.server, progress);
   if (request.mmc) return install_mmc(*request.mmc, progress);
   return InstallationResult::NothingInstalled;
 }
 
-}  // namespace veltane::ui
+}  // namespace veltane::install

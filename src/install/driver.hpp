@@ -3,11 +3,11 @@
 
 #include "install/installation_result.hpp"
 #include "install/request.hpp"
-#include "runtime/progress_channel.hpp"
+#include "runtime/progress.hpp"
 
-namespace veltane::ui {
+namespace veltane::install {
 
 // Runs on the installation thread; throws InstallerError on failure.
-InstallationResult do_install(InstallRequest request, runtime::ProgressSender progress);
+InstallationResult do_install(InstallRequest request, const runtime::Progress& progress);
 
-}  // namespace veltane::ui
+}  // namespace veltane::install

@@ -6,16 +6,16 @@
 #include "services/manifest.hpp"
 #include "services/meta.hpp"
 
-namespace veltane::actions {
+namespace veltane::install {
 
 struct InstallSelection {
-  net::manifest::MinecraftVersion game_version;         // its id is shown and names files
-  net::meta::IntermediaryVersion intermediary_version;  // "metadata game version": its version names
-                                                        // the game in metadata-service paths
-  net::meta::LoaderVersion loader_version;
-  net::LoaderType loader_type = net::LoaderType::Fabric;
-  net::Generation generation;  // --gen, when given
+  services::manifest::MinecraftVersion game_version;         // its id is shown and names files
+  services::meta::IntermediaryVersion intermediary_version;  // "metadata game version": its version names
+                                                             // the game in metadata-service paths
+  services::meta::LoaderVersion loader_version;
+  services::LoaderType loader_type = services::LoaderType::Fabric;
+  services::Generation generation;  // --gen, when given
   bool include_wendle = true;
 };
 
-}  // namespace veltane::actions
+}  // namespace veltane::install

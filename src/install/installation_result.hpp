@@ -1,8 +1,8 @@
 // The success value of an installation or a listing.
 #pragma once
 
-namespace veltane::ui {
+namespace veltane::install {
 
 enum class InstallationResult { Installed = 0, NothingInstalled = 1 };
 
-}  // namespace veltane::ui
+}  // namespace veltane::install

@@ -28,10 +28,10 @@
 #include "settings.hpp"
 #include "text/path_text.hpp"
 
-namespace veltane::actions::prism_pack {
+namespace veltane::install::instance {
 
 namespace fs = std::filesystem;
-using net::Json;
+using text::Json;
 
 namespace {
 
@@ -61,7 +61,7 @@ bool exists_or_unknown_as_absent(const fs::path& path) {
 }
 
 // group:artifact from group:artifact:version, when the coordinate really ends with its version.
-std::string intermediary_maven_prefix(const net::meta::IntermediaryVersion& intermediary) {
+std::string intermediary_maven_prefix(const services::meta::IntermediaryVersion& intermediary) {
   const std::string suffix = ":" + intermediary.version;
   const std::string& maven = intermediary.maven;
   if (maven.size() < suffix.size() ||
@@ -72,11 +72,11 @@ std::string intermediary_maven_prefix(const net::meta::IntermediaryVersion& inte
 }
 
 struct LibraryUpgrade {
-  net::meta::ProfileJsonLibrary library;
-  LibraryComponent component;
+  services::meta::ProfileJsonLibrary library;
+  launcher_files::LibraryComponent component;
 };
 
-std::string lwjgl_patch(const LwjglComponent& lwjgl) {
+std::string lwjgl_patch(const launcher_files::LwjglComponent& lwjgl) {
   Json patch = Json::object();
   patch["formatVersion"] = 1;
   patch["name"] = "LWJGL " + lwjgl.major;
@@ -108,48 +108,49 @@ Json component_entry(const std::string& name, const std::string& version, const 
 
 }  // namespace
 
-std::string get_mmc_launch_json(const net::manifest::MinecraftVersion& game_version,
-                                net::Generation generation, std::string_view lwjgl_version,
+std::string get_mmc_launch_json(const services::manifest::MinecraftVersion& game_version,
+                                services::Generation generation, std::string_view lwjgl_version,
                                 const Json& loader_launch_json) {
-  auto fetched = net::manifest::fetch_launch_json(game_version, generation);
+  auto fetched = services::manifest::fetch_launch_json(game_version, generation);
   Json document;
   try {
-    document = net::parse_json_strict(fetched.second);
+    document = text::parse_json_strict(fetched.second);
   } catch (const std::exception& error) {
     throw InstallerError::from_json(error);
   }
-  return dump(mmc_launch_json(document, game_version.id, lwjgl_version, loader_launch_json), 2);
+  return dump(launcher_files::mmc_launch_json(document, game_version.id, lwjgl_version, loader_launch_json),
+              2);
 }
 
 void install(const InstallSelection& selection, const fs::path& output_dir, bool copy_profile_path,
-             bool generate_zip, const runtime::ProgressSender& progress) {
+             bool generate_zip, const runtime::Progress& progress) {
   const std::string& game_id = selection.game_version.id;
-  const std::string loader_display(net::display_name(selection.loader_type));
-  progress.send(0.1F, locales::translate("mmc.info.starting_installation",
-                                         {{"version", game_id},
-                                          {"loader", loader_display},
-                                          {"loader_version", selection.loader_version.version},
-                                          {"destination", path_text(output_dir)}}));
+  const std::string loader_display(services::display_name(selection.loader_type));
+  progress.report(0.1F, locales::translate("mmc.info.starting_installation",
+                                           {{"version", game_id},
+                                            {"loader", loader_display},
+                                            {"loader_version", selection.loader_version.version},
+                                            {"destination", text::path_text(output_dir)}}));
 
   // The game id is the only remote part of the instance name: check it before anything is written. The
   // whole name, with the generation's digits and ".zip", is checked again once the generation is known.
   veltane::fs::require_plain_file_name(game_id, "game version id",
-                                       profile_name(0, selection.loader_type, "").size());
+                                       launcher_files::profile_name(0, selection.loader_type, "").size());
 
   if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(output_dir); });
   prefetch_instance(selection);
 
-  progress.send(0.2F, locales::translate("mmc.info.fetching_version_information"));
+  progress.report(0.2F, locales::translate("mmc.info.fetching_version_information"));
   const std::string maven_prefix = intermediary_maven_prefix(selection.intermediary_version);
-  const auto lwjgl_library = net::manifest::find_lwjgl_url_version(selection.game_version);
-  const auto lwjgl = LwjglComponent::from_version(lwjgl_library.version);
+  const auto lwjgl_library = services::manifest::find_lwjgl_url_version(selection.game_version);
+  const auto lwjgl = launcher_files::LwjglComponent::from_version(lwjgl_library.version);
   const std::uint32_t generation =
-      selection.generation ? *selection.generation : net::meta::fetch_intermediary_generations().stable;
+      selection.generation ? *selection.generation : services::meta::fetch_intermediary_generations().stable;
 
-  progress.send(0.4F, locales::translate("mmc.info.transforming_templates"));
-  const bool fabric = selection.loader_type == net::LoaderType::Fabric;
-  Json pack = component_list({
+  progress.report(0.4F, locales::translate("mmc.info.transforming_templates"));
+  const bool fabric = selection.loader_type == services::LoaderType::Fabric;
+  Json pack = launcher_files::component_list({
       .mc_version = game_id,
       .intermediary_ver = selection.intermediary_version.version,
       .loader_version = selection.loader_version.version,
@@ -159,16 +160,17 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
       .lwjgl_major_ver = lwjgl.major,
       .lwjgl_uid = lwjgl.uid,
   });
-  const std::string intermediary_text = intermediary_patch(
+  const std::string intermediary_text = launcher_files::intermediary_patch(
       game_id, selection.intermediary_version.version, maven_prefix, settings::maven_release_library_url());
   const auto loader_launch_json =
-      net::meta::fetch_launch_json(selection.intermediary_version.version, selection.loader_type,
-                                   selection.loader_version.version, selection.generation, net::Side::Client)
+      services::meta::fetch_launch_json(selection.intermediary_version.version, selection.loader_type,
+                                        selection.loader_version.version, selection.generation,
+                                        services::Side::Client)
           .second;
   const std::string game_patch =
       get_mmc_launch_json(selection.game_version, selection.generation, lwjgl.version, loader_launch_json);
 
-  const std::string instance_name = profile_name(generation, selection.loader_type, game_id);
+  const std::string instance_name = launcher_files::profile_name(generation, selection.loader_type, game_id);
   veltane::fs::require_plain_file_name(instance_name, "instance name", generate_zip ? zip_suffix.size() : 0);
   const fs::path output_path =
       canonical_dir / (generate_zip ? instance_name + std::string(zip_suffix) : instance_name);
@@ -176,49 +178,50 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
     throw InstallerError(locales::translate("mmc.error.instance_already_exists"));
   }
 
-  progress.send(0.5F, locales::translate("mmc.info.fetching_library_information"));
+  progress.report(0.5F, locales::translate("mmc.info.fetching_library_information"));
   // Asked even without Wendle: an unreachable repository ends the generation either way.
-  const std::string wendle_version = net::maven::get_latest_version(net::maven::wendle_artifact).version;
+  const std::string wendle_version =
+      services::maven::get_latest_version(services::maven::wendle_artifact).version;
   std::vector<LibraryUpgrade> upgrades;
-  for (auto& library : net::meta::fetch_profile_libraries(game_id, selection.generation)) {
-    auto component = LibraryComponent::from_name(library.name);
+  for (auto& library : services::meta::fetch_profile_libraries(game_id, selection.generation)) {
+    auto component = launcher_files::LibraryComponent::from_name(library.name);
     veltane::fs::require_plain_file_name(component.uid, "library patch name", json_suffix.size());
     upgrades.push_back({std::move(library), std::move(component)});
   }
-  progress.send(0.6F, locales::translate("mmc.info.found_library_upgrades",
-                                         {{"num_libraries", std::to_string(upgrades.size())}}));
+  progress.report(0.6F, locales::translate("mmc.info.found_library_upgrades",
+                                           {{"num_libraries", std::to_string(upgrades.size())}}));
 
   // The folder is made only now, after every fetch and name check: a failed fetch leaves nothing that
   // would make the next run fail with "Instance already exists".
   std::optional<veltane::fs::AtomicFile> archive_file;
-  std::unique_ptr<Writer> writer;
-  ZipWriter* zip = nullptr;
+  std::unique_ptr<archive::Writer> writer;
+  archive::ZipWriter* zip = nullptr;
   if (generate_zip) {
-    progress.send(0.65F, locales::translate("mmc.info.generating_instance_zip"));
+    progress.report(0.65F, locales::translate("mmc.info.generating_instance_zip"));
     // Written beside the old archive and renamed over it only when complete.
     archive_file.emplace(output_path);
-    auto zip_writer = std::make_unique<ZipWriter>(archive_file->temp_path());
+    auto zip_writer = std::make_unique<archive::ZipWriter>(archive_file->temp_path());
     zip = zip_writer.get();
     writer = std::move(zip_writer);
   } else {
-    progress.send(0.65F, locales::translate("mmc.info.generating_output_files"));
+    progress.report(0.65F, locales::translate("mmc.info.generating_output_files"));
     if (!filesystem_call([&] { return fs::create_directory(output_path); })) {
       throw InstallerError(locales::translate("mmc.error.instance_already_exists"));
     }
-    writer = std::make_unique<DirectoryWriter>(output_path);
+    writer = std::make_unique<archive::DirectoryWriter>(output_path);
   }
 
-  writer->write_file("instance.cfg", instance_cfg(instance_name));
+  writer->write_file("instance.cfg", launcher_files::instance_cfg(instance_name));
   writer->write_file("veltane.png", resources::logo_png);
   writer->create_dir("patches");
   writer->write_file("patches/net.fabricmc.intermediary.json", intermediary_text);
   writer->write_file("patches/net.minecraft.json", game_patch);
 
   Json& components = pack.at("components");
-  progress.send(0.75F, locales::translate("mmc.info.adding_library_components"));
+  progress.report(0.75F, locales::translate("mmc.info.adding_library_components"));
   for (const auto& upgrade : upgrades) {
     writer->write_file("patches/" + upgrade.component.uid + std::string(json_suffix),
-                       library_upgrade_patch(upgrade.library, upgrade.component));
+                       launcher_files::library_upgrade_patch(upgrade.library, upgrade.component));
     components.push_back(
         component_entry(upgrade.component.artifact, upgrade.component.version, upgrade.component.uid));
   }
@@ -245,7 +248,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   if (copy_profile_path && !clipboard::set_text(output_path.string())) {
     throw InstallerError(locales::translate("mmc.error.failed_to_copy_path"));
   }
-  progress.send(1.0F, locales::translate("mmc.info.done"));
+  progress.report(1.0F, locales::translate("mmc.info.done"));
 }
 
-}  // namespace veltane::actions::prism_pack
+}  // namespace veltane::install::instance

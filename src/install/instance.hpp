@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "install/install_selection.hpp"
-#include "runtime/progress_channel.hpp"
+#include "runtime/progress.hpp"
 
-namespace veltane::actions::prism_pack {
+namespace veltane::install::instance {
 
 void install(const InstallSelection& selection, const std::filesystem::path& output_dir,
-             bool copy_profile_path, bool generate_zip, const runtime::ProgressSender& progress);
+             bool copy_profile_path, bool generate_zip, const runtime::Progress& progress);
 
-}  // namespace veltane::actions::prism_pack
+}  // namespace veltane::install::instance

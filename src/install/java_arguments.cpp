@@ -1,7 +1,7 @@
 // Splitting --args.
 #include "install/java_arguments.hpp"
 
-namespace veltane::ui {
+namespace veltane::install {
 
 std::vector<std::string> split_java_arguments(std::string_view text) {
   std::vector<std::string> arguments;
@@ -15,4 +15,4 @@ std::vector<std::string> split_java_arguments(std::string_view text) {
   }
 }
 
-}  // namespace veltane::ui
+}  // namespace veltane::install

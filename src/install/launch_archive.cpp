@@ -13,7 +13,7 @@
 #include "fs/relative_path.hpp"
 #include "text/utf8.hpp"
 
-namespace veltane::actions {
+namespace veltane::install {
 
 namespace {
 
@@ -33,11 +33,11 @@ bool is_manifest(std::string_view name) {
     if (end == std::string_view::npos) break;
     name.remove_prefix(end + 1);
   }
-  return normalised == manifest_entry_name;
+  return normalised == archive::manifest_entry_name;
 }
 
 std::string launcher_manifest(std::string_view launcher_archive) {
-  std::string manifest = ZipReader(launcher_archive).read(manifest_entry_name);
+  std::string manifest = archive::ZipReader(launcher_archive).read(archive::manifest_entry_name);
   if (!text::is_valid_utf8(manifest)) {
     throw InstallerError("stream did not contain valid UTF-8: the launcher's manifest is not UTF-8 text");
   }
@@ -47,8 +47,8 @@ std::string launcher_manifest(std::string_view launcher_archive) {
 }  // namespace
 
 std::filesystem::path launch_archive_path(const std::filesystem::path& server_dir,
-                                          net::LoaderType loader_type) {
-  return server_dir / fmt::format("{}-server-launch.jar", net::loader_id(loader_type));
+                                          services::LoaderType loader_type) {
+  return server_dir / fmt::format("{}-server-launch.jar", services::loader_id(loader_type));
 }
 
 std::string launch_arguments_json(std::string_view wendle_jar, std::string_view main_class,
@@ -66,10 +66,10 @@ std::string launch_arguments_json(std::string_view wendle_jar, std::string_view 
 
 void write_launch_archive(const LaunchArchiveInputs& inputs) {
   fs::AtomicFile file(launch_archive_path(inputs.server_dir, inputs.loader_type));
-  ZipWriter writer(file.temp_path());
+  archive::ZipWriter writer(file.temp_path());
   writer.copy_entries_raw(inputs.launcher_archive, is_manifest);
 
-  LaunchManifestInputs manifest;
+  archive::LaunchManifestInputs manifest;
   manifest.main_class = inputs.launch_main_class;
   manifest.server_dir = inputs.server_dir;
   manifest.class_path = inputs.class_path;
@@ -85,12 +85,12 @@ void write_launch_archive(const LaunchArchiveInputs& inputs) {
     writer.write_file(arguments_entry,
                       launch_arguments_json(*wendle_jar, inputs.launch_main_class, inputs.jvm_args));
   }
-  writer.write_file(manifest_entry_name, compose_launch_manifest(manifest));
-  if (inputs.loader_type == net::LoaderType::Fabric) {
+  writer.write_file(archive::manifest_entry_name, archive::compose_launch_manifest(manifest));
+  if (inputs.loader_type == services::LoaderType::Fabric) {
     writer.write_file(fabric_properties_entry, "launch.mainClass=" + inputs.loader_main_class + "\n");
   }
   writer.finish();
   file.commit();
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::install

@@ -11,10 +11,10 @@
 
 #include "services/loader_type.hpp"
 
-namespace veltane::actions {
+namespace veltane::install {
 
 struct LaunchArchiveInputs {
-  net::LoaderType loader_type = net::LoaderType::Fabric;
+  services::LoaderType loader_type = services::LoaderType::Fabric;
   // The game version id, recorded as "Minecraft-Version".
   std::string game_version;
   // The canonical server directory; the archive is written there and every path is listed relative to it.
@@ -35,7 +35,7 @@ struct LaunchArchiveInputs {
 
 // <server_dir>/<loader id>-server-launch.jar
 std::filesystem::path launch_archive_path(const std::filesystem::path& server_dir,
-                                          net::LoaderType loader_type);
+                                          services::LoaderType loader_type);
 
 // "veltane-args.json": one compact JSON object {"wendle_jar", "main_class", "jvm_args"} in that order.
 std::string launch_arguments_json(std::string_view wendle_jar, std::string_view main_class,
@@ -45,4 +45,4 @@ std::string launch_arguments_json(std::string_view wendle_jar, std::string_view 
 // leaves the previous archive as it was. InstallerError on any failure.
 void write_launch_archive(const LaunchArchiveInputs& inputs);
 
-}  // namespace veltane::actions
+}  // namespace veltane::install

@@ -6,56 +6,57 @@
 #include "services/maven.hpp"
 #include "services/meta.hpp"
 
-namespace veltane::actions {
+namespace veltane::install {
 namespace {
 
 void prefetch_document(const std::string& url, net::RequestPlan::Then then = {}) {
   net::prefetch(url, net::json_document_limit, std::move(then));
 }
 
-void prefetch_launch_json(const InstallSelection& selection, net::Side side) {
+void prefetch_launch_json(const InstallSelection& selection, services::Side side) {
   const std::string& game = selection.intermediary_version.version;
-  if (!selection.generation) prefetch_document(net::meta::intermediary_generations_url());
-  prefetch_document(net::meta::launch_json_url(game, selection.loader_type, selection.loader_version.version,
-                                               selection.generation, side));
-  prefetch_document(net::meta::profile_libraries_url(game, selection.generation));
+  if (!selection.generation) prefetch_document(services::meta::intermediary_generations_url());
+  prefetch_document(services::meta::launch_json_url(
+      game, selection.loader_type, selection.loader_version.version, selection.generation, side));
+  prefetch_document(services::meta::profile_libraries_url(game, selection.generation));
 }
 
 }  // namespace
 
 void prefetch_wendle(WendleNeeds needs) {
-  const std::string version_url = net::maven::latest_version_url(net::maven::wendle_artifact);
+  const std::string version_url = services::maven::latest_version_url(services::maven::wendle_artifact);
   if (needs == WendleNeeds::version) {
     prefetch_document(version_url);
     return;
   }
   // Once the version has come: the first checksum file looked for beside that release.
   prefetch_document(version_url, [](const net::RequestPlan::Answer& answer) {
-    const auto version = net::decode<net::maven::MavenVersion>(net::parse_json_strict(answer.body)).version;
-    const auto files = net::maven::checksum_files(net::maven::wendle_artifact, version);
+    const auto version =
+        text::decode<services::maven::MavenVersion>(text::parse_json_strict(answer.body)).version;
+    const auto files = services::maven::checksum_files(services::maven::wendle_artifact, version);
     net::prefetch(files.front().second, net::checksum_file_limit);
   });
   if (needs == WendleNeeds::version_checksum_and_file)
-    net::prefetch(net::maven::latest_file_url(net::maven::wendle_artifact), net::library_jar_limit);
+    net::prefetch(services::maven::latest_file_url(services::maven::wendle_artifact), net::library_jar_limit);
 }
 
 void prefetch_client(const InstallSelection& selection) {
   prefetch_document(selection.game_version.url);
-  prefetch_launch_json(selection, net::Side::Client);
+  prefetch_launch_json(selection, services::Side::Client);
   if (selection.include_wendle) prefetch_wendle(WendleNeeds::version_checksum_and_file);
 }
 
 void prefetch_instance(const InstallSelection& selection) {
   prefetch_document(selection.game_version.url);
-  prefetch_launch_json(selection, net::Side::Client);
+  prefetch_launch_json(selection, services::Side::Client);
   prefetch_wendle(WendleNeeds::version);
-  prefetch_document(net::meta::profile_libraries_url(selection.game_version.id, selection.generation));
+  prefetch_document(services::meta::profile_libraries_url(selection.game_version.id, selection.generation));
 }
 
 void prefetch_server(const InstallSelection& selection, bool download_server) {
-  prefetch_launch_json(selection, net::Side::Server);
+  prefetch_launch_json(selection, services::Side::Server);
   if (selection.include_wendle) prefetch_wendle(WendleNeeds::version_and_checksum);
   if (download_server) prefetch_document(selection.game_version.details);
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::install

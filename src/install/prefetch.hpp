@@ -7,7 +7,7 @@
 
 #include "install/install_selection.hpp"
 
-namespace veltane::actions {
+namespace veltane::install {
 
 // With the run, before the selection: the Wendle requests, which depend on no selection, so that what
 // their answers name (the checksum file named by the version) is not a round trip later still.
@@ -25,4 +25,4 @@ void prefetch_instance(const InstallSelection& selection);
 // Wendle file is not: it goes straight to a file once the version has named it.
 void prefetch_server(const InstallSelection& selection, bool download_server);
 
-}  // namespace veltane::actions
+}  // namespace veltane::install

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace veltane::ui {
+namespace veltane::install {
 
 // Options shared by client, mmc and server.
 struct InstallOptions {
@@ -49,4 +49,4 @@ struct InstallRequest {
   std::optional<ServerCommand> server;
 };
 
-}  // namespace veltane::ui
+}  // namespace veltane::install

@@ -36,10 +36,10 @@
 #include "services/meta.hpp"
 #include "text/utf8.hpp"
 
-namespace veltane::actions::server {
+namespace veltane::install::server {
 namespace fs = std::filesystem;
 using locales::translate;
-using net::Json;
+using text::Json;
 
 namespace {
 
@@ -65,7 +65,7 @@ auto filesystem_call(F&& call) {
 
 locales::Arguments installation_arguments(const InstallSelection& selection, const fs::path& entered_dir) {
   return {{"version", selection.game_version.id},
-          {"loader", std::string(net::display_name(selection.loader_type))},
+          {"loader", std::string(services::display_name(selection.loader_type))},
           {"loader_version", selection.loader_version.version},
           {"destination", entered_dir.string()}};
 }
@@ -88,11 +88,11 @@ struct LaunchClasses {
   std::string loader_main_class;  // Fabric only
 };
 
-LaunchClasses main_classes(const Json& server_json, net::LoaderType type) {
-  const char* member = type == net::LoaderType::Quilt ? "launcherMainClass" : "mainClass";
+LaunchClasses main_classes(const Json& server_json, services::LoaderType type) {
+  const char* member = type == services::LoaderType::Quilt ? "launcherMainClass" : "mainClass";
   auto found = server_json.find(member);
   if (found == server_json.end() || !found->is_string()) fail("server.error.could_not_find_main_class_entry");
-  if (type == net::LoaderType::Quilt) return {found->get<std::string>(), {}};
+  if (type == services::LoaderType::Quilt) return {found->get<std::string>(), {}};
   return {std::string(fabric_launch_main_class), found->get<std::string>()};
 }
 
@@ -115,10 +115,10 @@ const std::string* string_member(const Json& element, const char* name) {
   return found->get_ptr<const std::string*>();
 }
 
-net::maven::MavenVersion decode_maven_version(const std::string& url, const std::string& body) {
+services::maven::MavenVersion decode_maven_version(const std::string& url, const std::string& body) {
   try {
-    return net::decode<net::maven::MavenVersion>(net::parse_json_strict(body));
-  } catch (const net::DecodeError& error) {
+    return text::decode<services::maven::MavenVersion>(text::parse_json_strict(body));
+  } catch (const text::DecodeError& error) {
     net::throw_decode_error(url, error);
   }
 }
@@ -154,34 +154,34 @@ void check_wendle_version(std::string_view version) {
 
 std::string loader_jar_main_class(const fs::path& jar) {
   const std::string bytes = veltane::fs::read_file(jar);
-  if (!is_zip_archive(bytes)) {
+  if (!archive::is_zip_archive(bytes)) {
     std::error_code ignored;
     fs::remove(jar, ignored);
     throw InstallerError(
         fmt::format("The library {} is not a jar (no ZIP archive); it was removed from the libraries folder.",
                     os::utf8_of(jar)));
   }
-  return read_jar_manifest_attribute_from_bytes(bytes, "Main-Class");
+  return archive::read_jar_manifest_attribute_from_bytes(bytes, "Main-Class");
 }
 
 void install_path(const InstallSelection& selection, const fs::path& entered_dir, bool download_server,
-                  const runtime::ProgressSender& progress) {
-  const net::LoaderType type = selection.loader_type;
+                  const runtime::Progress& progress) {
+  const services::LoaderType type = selection.loader_type;
 
   filesystem_call([&] {
     if (!fs::exists(entered_dir)) fs::create_directories(entered_dir);
   });
-  progress.send(
+  progress.report(
       0.1F, translate("server.info.starting_installation", installation_arguments(selection, entered_dir)));
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(entered_dir); });
   remove_loader_caches(canonical_dir);
   prefetch_server(selection, download_server);
 
-  const Json server_json =
-      net::meta::fetch_launch_json(selection.intermediary_version.version, type,
-                                   selection.loader_version.version, selection.generation, net::Side::Server)
-          .second;
-  progress.send(0.2F, translate("server.info.installing_libraries"));
+  const Json server_json = services::meta::fetch_launch_json(selection.intermediary_version.version, type,
+                                                             selection.loader_version.version,
+                                                             selection.generation, services::Side::Server)
+                               .second;
+  progress.report(0.2F, translate("server.info.installing_libraries"));
 
   if (!server_json.is_object()) fail("server.error.wrong_type_from_endpoint");
   LaunchClasses classes = main_classes(server_json, type);
@@ -212,7 +212,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     if (url == nullptr) fail("server.error.no_library_url");
     if (std::regex_search(*name, fabric_loader_pattern)) loader_library = *name;
     try {
-      const std::string relative = split_artifact(*name);
+      const std::string relative = services::split_artifact(*name);
       planned.push_back({library_url(*url, relative), libraries_dir / relative, library_limit(library)});
       class_path.push_back(planned.back().destination);
     } catch (const InstallerError& error) {
@@ -228,7 +228,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
 
   std::optional<fs::path> wendle_jar;
   if (selection.include_wendle) {
-    const std::string version_url = net::maven::latest_version_url(net::maven::wendle_artifact);
+    const std::string version_url = services::maven::latest_version_url(services::maven::wendle_artifact);
     const auto version =
         decode_maven_version(version_url, downloads.fetch(version_url, net::json_document_limit));
     check_wendle_version(version.version);
@@ -236,11 +236,11 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
                  (std::string(wendle_jar_prefix) + version.version + std::string(jar_suffix));
     class_path.push_back(*wendle_jar);
     // The library downloads keep going while the checksum is looked up.
-    std::optional<net::Checksum> checksum = net::maven::find_published_checksum(
-        net::maven::wendle_artifact, version.version, [&downloads](const std::string& url) {
+    std::optional<net::Checksum> checksum = services::maven::find_published_checksum(
+        services::maven::wendle_artifact, version.version, [&downloads](const std::string& url) {
           return downloads.fetch_if_present(url, net::checksum_file_limit);
         });
-    downloads.start(net::maven::latest_file_url(net::maven::wendle_artifact), *wendle_jar,
+    downloads.start(services::maven::latest_file_url(services::maven::wendle_artifact), *wendle_jar,
                     net::library_jar_limit, std::move(checksum));
     ++library_count;
   }
@@ -258,17 +258,18 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     }
     downloaded.push_back(std::move(written));
     const std::size_t num = downloaded.size();
-    progress.send(
+    progress.report(
         0.2F + 0.5F * static_cast<float>(num) / static_cast<float>(library_count),
         translate("server.info.downloaded_library", {{"name", progress_name(downloaded.back())},
                                                      {"num", std::to_string(num)},
                                                      {"lib_count", std::to_string(library_count)}}));
   }
-  progress.send(0.8F, translate("server.info.downloaded_libraries",
-                                {{"lib_count", std::to_string(downloaded.size())}}));
+  progress.report(0.8F, translate("server.info.downloaded_libraries",
+                                  {{"lib_count", std::to_string(downloaded.size())}}));
 
   if (loader_library) {
-    classes.launch_main_class = loader_jar_main_class(libraries_dir / split_artifact(*loader_library));
+    classes.launch_main_class =
+        loader_jar_main_class(libraries_dir / services::split_artifact(*loader_library));
   }
 
   filesystem_call([&] {
@@ -285,9 +286,10 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
                                            .launcher_archive = resources::server_launcher_jar});
 
   if (download_server) {
-    progress.send(0.9F, translate("server.info.downloading_server_jar"));
-    const auto details = net::manifest::fetch_version_details(selection.game_version);
-    const net::manifest::VersionDownload& server_jar = details.downloads.for_side(net::Side::Server);
+    progress.report(0.9F, translate("server.info.downloading_server_jar"));
+    const auto details = services::manifest::fetch_version_details(selection.game_version);
+    const services::manifest::VersionDownload& server_jar =
+        details.downloads.for_side(services::Side::Server);
     net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size},
                            net::server_jar_limit);
   }
@@ -298,9 +300,9 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
 }
 
 void install(const InstallSelection& selection, const fs::path& server_dir, bool download_server,
-             const runtime::ProgressSender& progress) {
+             const runtime::Progress& progress) {
   install_path(selection, server_dir, download_server, progress);
-  progress.send(1.0F, translate("server.info.installed", installation_arguments(selection, server_dir)));
+  progress.report(1.0F, translate("server.info.installed", installation_arguments(selection, server_dir)));
 }
 
 namespace {
@@ -317,7 +319,7 @@ bool installation_present(const fs::path& launch_archive, const std::string& gam
   try {
     std::error_code error;
     if (!fs::is_regular_file(launch_archive, error)) return false;
-    return trim_ascii_whitespace(read_jar_manifest_attribute(launch_archive, "Minecraft-Version")) ==
+    return trim_ascii_whitespace(archive::read_jar_manifest_attribute(launch_archive, "Minecraft-Version")) ==
            game_version_id;
   } catch (const std::exception&) {
     return false;
@@ -352,15 +354,15 @@ std::optional<int> wait_for_server(os::ChildProcess& server) {
 
 }  // namespace
 
-ui::InstallationResult install_and_run(const InstallSelection& selection, const fs::path& server_dir,
-                                       const std::optional<fs::path>& java,
-                                       const std::optional<std::vector<std::string>>& java_args,
-                                       const runtime::ProgressSender& progress) {
+InstallationResult install_and_run(const InstallSelection& selection, const fs::path& server_dir,
+                                   const std::optional<fs::path>& java,
+                                   const std::optional<std::vector<std::string>>& java_args,
+                                   const runtime::Progress& progress) {
   const fs::path launch_archive = launch_archive_path(server_dir, selection.loader_type);
-  progress.send(0.0F, "Checking for present server installation...");
+  progress.report(0.0F, "Checking for present server installation...");
   const bool present = installation_present(launch_archive, selection.game_version.id);
   if (!present) install_path(selection, server_dir, true, progress);
-  progress.send(0.95F, translate("server.info.launching"));
+  progress.report(0.95F, translate("server.info.launching"));
 
   std::string program = "java";
   if (java && text::is_valid_utf8(os::utf8_of(*java))) {
@@ -375,7 +377,7 @@ ui::InstallationResult install_and_run(const InstallSelection& selection, const 
 
   auto server = std::make_shared<os::ChildProcess>(spawn(program, arguments, server_dir));
   runtime::spawn_background_task([server] { return wait_for_server(*server); });
-  return present ? ui::InstallationResult::NothingInstalled : ui::InstallationResult::Installed;
+  return present ? InstallationResult::NothingInstalled : InstallationResult::Installed;
 }
 
-}  // namespace veltane::actions::server
+}  // namespace veltane::install::server

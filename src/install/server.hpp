@@ -9,27 +9,26 @@
 
 #include "install/install_selection.hpp"
 #include "install/installation_result.hpp"
-#include "runtime/progress_channel.hpp"
+#include "runtime/progress.hpp"
 
-namespace veltane::actions::server {
+namespace veltane::install::server {
 
 // Prepares the server directory: libraries, Wendle (when included), the launch archive and, when asked,
 // the game's server jar. `server_dir` is the directory as entered.
 void install_path(const InstallSelection& selection, const std::filesystem::path& server_dir,
-                  bool download_server, const runtime::ProgressSender& progress);
+                  bool download_server, const runtime::Progress& progress);
 
 // install_path, then the closing report.
 void install(const InstallSelection& selection, const std::filesystem::path& server_dir, bool download_server,
-             const runtime::ProgressSender& progress);
+             const runtime::Progress& progress);
 
 // Installs when the directory holds no launch archive for this game version, then starts the server.
 // The wait for the server runs as a background task (ui/background_tasks.hpp) that the process joins; the
 // process then exits with the server's status.
-ui::InstallationResult install_and_run(const InstallSelection& selection,
-                                       const std::filesystem::path& server_dir,
-                                       const std::optional<std::filesystem::path>& java,
-                                       const std::optional<std::vector<std::string>>& java_args,
-                                       const runtime::ProgressSender& progress);
+InstallationResult install_and_run(const InstallSelection& selection, const std::filesystem::path& server_dir,
+                                   const std::optional<std::filesystem::path>& java,
+                                   const std::optional<std::vector<std::string>>& java_args,
+                                   const runtime::Progress& progress);
 
 // A library's download address: its repository URL and its Maven path joined by exactly one "/", whether
 // or not the URL ends with one.
@@ -43,4 +42,4 @@ void check_wendle_version(std::string_view version);
 // removed, so that no later run takes it for the library, and the error names it.
 std::string loader_jar_main_class(const std::filesystem::path& jar);
 
-}  // namespace veltane::actions::server
+}  // namespace veltane::install::server

@@ -9,17 +9,18 @@
 #include "errors.hpp"
 #include "net/request_plan.hpp"
 
-namespace veltane::ui {
+namespace veltane::install {
 
 namespace {
 
-std::string with_side(const std::string& id, net::Side side) {
-  return id + "-" + std::string(net::side_text(side));
+std::string with_side(const std::string& id, services::Side side) {
+  return id + "-" + std::string(services::side_text(side));
 }
 
-bool is_supported(const std::string& id, const std::map<std::string, net::meta::IntermediaryVersion>& table) {
-  return table.contains(id) || table.contains(with_side(id, net::Side::Client)) ||
-         table.contains(with_side(id, net::Side::Server));
+bool is_supported(const std::string& id,
+                  const std::map<std::string, services::meta::IntermediaryVersion>& table) {
+  return table.contains(id) || table.contains(with_side(id, services::Side::Client)) ||
+         table.contains(with_side(id, services::Side::Server));
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -31,8 +32,8 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 }  // namespace
 
 MinecraftInformation build_minecraft_information(
-    std::vector<net::manifest::MinecraftVersion> manifest_versions,
-    const std::vector<net::meta::IntermediaryVersion>& intermediaries, net::Generation generation) {
+    std::vector<services::manifest::MinecraftVersion> manifest_versions,
+    const std::vector<services::meta::IntermediaryVersion>& intermediaries, services::Generation generation) {
   MinecraftInformation information;
   information.generation = generation;
   for (const auto& intermediary : intermediaries)
@@ -44,11 +45,11 @@ MinecraftInformation build_minecraft_information(
   return information;
 }
 
-void explain_generation_failure(const InstallerError& error, net::Generation generation) {
+void explain_generation_failure(const InstallerError& error, services::Generation generation) {
   if (!generation) throw error;
-  net::meta::IntermediaryGenerations known;
+  services::meta::IntermediaryGenerations known;
   try {
-    known = net::meta::fetch_intermediary_generations();
+    known = services::meta::fetch_intermediary_generations();
   } catch (const InstallerError&) {
     throw error;  // the first failure is the one to report
   }
@@ -59,13 +60,13 @@ void explain_generation_failure(const InstallerError& error, net::Generation gen
                   error.what(), *generation, known.latest, known.stable));
 }
 
-MinecraftInformation get_minecraft_information(net::Generation generation) {
+MinecraftInformation get_minecraft_information(services::Generation generation) {
   // Both documents on their way together; read in this order all the same.
-  net::prefetch(net::manifest::version_manifest_url(generation), net::json_document_limit);
-  net::prefetch(net::meta::intermediary_versions_url(generation), net::json_document_limit);
+  net::prefetch(services::manifest::version_manifest_url(generation), net::json_document_limit);
+  net::prefetch(services::meta::intermediary_versions_url(generation), net::json_document_limit);
   try {
-    auto manifest = net::manifest::fetch_version_manifest(generation);
-    auto intermediaries = net::meta::fetch_intermediary_versions(generation);
+    auto manifest = services::manifest::fetch_version_manifest(generation);
+    auto intermediaries = services::meta::fetch_intermediary_versions(generation);
     return build_minecraft_information(std::move(manifest.versions), intermediaries, generation);
   } catch (const InstallerError& error) {
     explain_generation_failure(error, generation);
@@ -73,16 +74,17 @@ MinecraftInformation get_minecraft_information(net::Generation generation) {
 }
 
 ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation information,
-                                                  const std::string& requested, net::Side side) {
-  auto version = std::ranges::find(information.versions, requested, &net::manifest::MinecraftVersion::id);
+                                                  const std::string& requested, services::Side side) {
+  auto version =
+      std::ranges::find(information.versions, requested, &services::manifest::MinecraftVersion::id);
   if (version != information.versions.end()) {
     const auto& table = information.intermediary;
     auto intermediary = table.find(requested);
     if (intermediary == table.end()) intermediary = table.find(with_side(requested, side));
-    if (intermediary == table.end() && table.contains(with_side(requested, net::other_side(side)))) {
-      throw InstallerError("Cannot install " + requested + " for the " + std::string(net::side_text(side)) +
-                           "! This version is " + std::string(net::side_text(net::other_side(side))) +
-                           "-only!");
+    if (intermediary == table.end() && table.contains(with_side(requested, services::other_side(side)))) {
+      throw InstallerError("Cannot install " + requested + " for the " +
+                           std::string(services::side_text(side)) + "! This version is " +
+                           std::string(services::side_text(services::other_side(side))) + "-only!");
     }
     if (intermediary != table.end()) {
       auto game_version = *version;
@@ -93,26 +95,26 @@ ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation informati
   throw InstallerError("Could not find Minecraft version " + requested + " among supported versions!");
 }
 
-ResolvedMinecraftVersion get_minecraft_version(const InstallOptions& options, net::Side side) {
+ResolvedMinecraftVersion get_minecraft_version(const InstallOptions& options, services::Side side) {
   return select_minecraft_version(get_minecraft_information(options.gen), options.minecraft_version, side);
 }
 
-net::LoaderType get_loader_type(const std::string& loader_type) {
-  for (net::LoaderType type : net::all_loader_types) {
-    if (equals_ignoring_case(loader_type, net::loader_id(type))) return type;
+services::LoaderType get_loader_type(const std::string& loader_type) {
+  for (services::LoaderType type : services::all_loader_types) {
+    if (equals_ignoring_case(loader_type, services::loader_id(type))) return type;
   }
   throw InstallerError("Unsupported loader type!");
 }
 
-net::meta::LoaderVersion get_loader_version(const std::string& requested,
-                                            const std::vector<net::meta::LoaderVersion>& versions) {
+services::meta::LoaderVersion get_loader_version(const std::string& requested,
+                                                 const std::vector<services::meta::LoaderVersion>& versions) {
   if (requested == "latest") {
     if (versions.empty()) throw InstallerError("Failed to find loader version in list");
     return versions.front();
   }
-  auto version = std::ranges::find(versions, requested, &net::meta::LoaderVersion::version);
+  auto version = std::ranges::find(versions, requested, &services::meta::LoaderVersion::version);
   if (version == versions.end()) throw InstallerError("Could not find loader version: " + requested);
   return *version;
 }
 
-}  // namespace veltane::ui
+}  // namespace veltane::install

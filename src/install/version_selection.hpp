@@ -12,36 +12,36 @@
 #include "services/manifest.hpp"
 #include "services/meta.hpp"
 
-namespace veltane::ui {
+namespace veltane::install {
 
 struct MinecraftInformation {
-  std::vector<net::manifest::MinecraftVersion> versions;  // supported ones, manifest order
-  net::Generation generation;
-  std::map<std::string, net::meta::IntermediaryVersion> intermediary;  // keyed by "version"
+  std::vector<services::manifest::MinecraftVersion> versions;  // supported ones, manifest order
+  services::Generation generation;
+  std::map<std::string, services::meta::IntermediaryVersion> intermediary;  // keyed by "version"
 };
 
 struct ResolvedMinecraftVersion {
-  net::manifest::MinecraftVersion game_version;
-  net::meta::IntermediaryVersion intermediary_version;
+  services::manifest::MinecraftVersion game_version;
+  services::meta::IntermediaryVersion intermediary_version;
   MinecraftInformation information;
 };
 
 // Rethrows a failed fetch for `generation`; when the service does not know that generation (it is beyond
 // the latest one), the error says which generations it has. Costs one request, and only on failure.
-[[noreturn]] void explain_generation_failure(const InstallerError& error, net::Generation generation);
+[[noreturn]] void explain_generation_failure(const InstallerError& error, services::Generation generation);
 
-MinecraftInformation get_minecraft_information(net::Generation generation);
+MinecraftInformation get_minecraft_information(services::Generation generation);
 // The selection rules on already fetched documents, exposed for tests.
 MinecraftInformation build_minecraft_information(
-    std::vector<net::manifest::MinecraftVersion> manifest_versions,
-    const std::vector<net::meta::IntermediaryVersion>& intermediaries, net::Generation generation);
+    std::vector<services::manifest::MinecraftVersion> manifest_versions,
+    const std::vector<services::meta::IntermediaryVersion>& intermediaries, services::Generation generation);
 
-ResolvedMinecraftVersion get_minecraft_version(const InstallOptions& options, net::Side side);
+ResolvedMinecraftVersion get_minecraft_version(const InstallOptions& options, services::Side side);
 ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation information,
-                                                  const std::string& requested, net::Side side);
+                                                  const std::string& requested, services::Side side);
 
-net::LoaderType get_loader_type(const std::string& loader_type);
-net::meta::LoaderVersion get_loader_version(const std::string& requested,
-                                            const std::vector<net::meta::LoaderVersion>& versions);
+services::LoaderType get_loader_type(const std::string& loader_type);
+services::meta::LoaderVersion get_loader_version(const std::string& requested,
+                                                 const std::vector<services::meta::LoaderVersion>& versions);
 
-}  // namespace veltane::ui
+}  // namespace veltane::install

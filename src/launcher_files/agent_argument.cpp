@@ -3,9 +3,9 @@
 
 #include "text/path_text.hpp"
 
-namespace veltane::actions::client {
+namespace veltane::launcher_files {
 
-using net::Json;
+using text::Json;
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string agent_argument(const std::filesystem::path& wendle_jar,
   for (const auto& part : joined) {
     if (part != "." && !part.empty()) absolute /= part;
   }
-  return "-javaagent:" + path_text(absolute);
+  return "-javaagent:" + text::path_text(absolute);
 }
 
 void add_agent_argument(Json& launch_json, const std::string& argument) {
@@ -38,4 +38,4 @@ void add_agent_argument(Json& launch_json, const std::string& argument) {
   jvm.insert(jvm.begin(), argument);
 }
 
-}  // namespace veltane::actions::client
+}  // namespace veltane::launcher_files

@@ -3,7 +3,7 @@
 
 #include "resources/resources.hpp"
 
-namespace veltane::actions::client {
+namespace veltane::launcher_files {
 
 std::string base64_unpadded(std::string_view bytes) {
   static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -33,4 +33,4 @@ std::string get_icon_string() {
   return "data:image/png;base64," + base64_unpadded(resources::logo_png);
 }
 
-}  // namespace veltane::actions::client
+}  // namespace veltane::launcher_files

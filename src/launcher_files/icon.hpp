@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace veltane::actions::client {
+namespace veltane::launcher_files {
 
 // Standard-alphabet Base64 (RFC 4648) without "=" padding, the form the launcher accepts in data URLs.
 std::string base64_unpadded(std::string_view bytes);
@@ -12,4 +12,4 @@ std::string base64_unpadded(std::string_view bytes);
 // "data:image/png;base64," followed by the unpadded Base64 of the embedded logo.
 std::string get_icon_string();
 
-}  // namespace veltane::actions::client
+}  // namespace veltane::launcher_files

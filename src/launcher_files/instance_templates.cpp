@@ -6,7 +6,7 @@
 #include "errors.hpp"
 #include "text/json_text.hpp"
 
-namespace veltane::actions::prism_pack {
+namespace veltane::launcher_files {
 namespace {
 
 constexpr std::string_view component_list_template = R"({
@@ -104,20 +104,22 @@ std::string replace_all(std::string text, std::string_view placeholder, std::str
 std::string component_list_text(const ComponentListValues& values) {
   std::string text(component_list_template);
   // The order matters only if a value held a later placeholder; it is kept as documented.
-  text = replace_all(std::move(text), "${mc_version}", json_string_content(values.mc_version));
-  text = replace_all(std::move(text), "${intermediary_ver}", json_string_content(values.intermediary_ver));
-  text = replace_all(std::move(text), "${loader_version}", json_string_content(values.loader_version));
-  text = replace_all(std::move(text), "${loader_name}", json_string_content(values.loader_name));
-  text = replace_all(std::move(text), "${loader_uid}", json_string_content(values.loader_uid));
-  text = replace_all(std::move(text), "${lwjgl_version}", json_string_content(values.lwjgl_version));
-  text = replace_all(std::move(text), "${lwjgl_major_ver}", json_string_content(values.lwjgl_major_ver));
-  text = replace_all(std::move(text), "${lwjgl_uid}", json_string_content(values.lwjgl_uid));
+  text = replace_all(std::move(text), "${mc_version}", text::json_string_content(values.mc_version));
+  text =
+      replace_all(std::move(text), "${intermediary_ver}", text::json_string_content(values.intermediary_ver));
+  text = replace_all(std::move(text), "${loader_version}", text::json_string_content(values.loader_version));
+  text = replace_all(std::move(text), "${loader_name}", text::json_string_content(values.loader_name));
+  text = replace_all(std::move(text), "${loader_uid}", text::json_string_content(values.loader_uid));
+  text = replace_all(std::move(text), "${lwjgl_version}", text::json_string_content(values.lwjgl_version));
+  text =
+      replace_all(std::move(text), "${lwjgl_major_ver}", text::json_string_content(values.lwjgl_major_ver));
+  text = replace_all(std::move(text), "${lwjgl_uid}", text::json_string_content(values.lwjgl_uid));
   return text;
 }
 
-net::Json component_list(const ComponentListValues& values) {
+text::Json component_list(const ComponentListValues& values) {
   try {
-    return net::parse_json_strict(component_list_text(values));
+    return text::parse_json_strict(component_list_text(values));
   } catch (const std::exception& error) {
     throw InstallerError::from_json(error);
   }
@@ -126,10 +128,10 @@ net::Json component_list(const ComponentListValues& values) {
 std::string intermediary_patch(std::string_view mc_version, std::string_view intermediary_ver,
                                std::string_view intermediary_maven, std::string_view library_url) {
   std::string text(intermediary_patch_template);
-  text = replace_all(std::move(text), "${library_url}", json_string_content(library_url));
-  text = replace_all(std::move(text), "${mc_version}", json_string_content(mc_version));
-  text = replace_all(std::move(text), "${intermediary_ver}", json_string_content(intermediary_ver));
-  text = replace_all(std::move(text), "${intermediary_maven}", json_string_content(intermediary_maven));
+  text = replace_all(std::move(text), "${library_url}", text::json_string_content(library_url));
+  text = replace_all(std::move(text), "${mc_version}", text::json_string_content(mc_version));
+  text = replace_all(std::move(text), "${intermediary_ver}", text::json_string_content(intermediary_ver));
+  text = replace_all(std::move(text), "${intermediary_maven}", text::json_string_content(intermediary_maven));
   return text;
 }
 
@@ -137,4 +139,4 @@ std::string instance_cfg(std::string_view profile_name) {
   return replace_all(std::string(instance_cfg_template), "${profile_name}", profile_name);
 }
 
-}  // namespace veltane::actions::prism_pack
+}  // namespace veltane::launcher_files

@@ -6,7 +6,7 @@
 
 #include "text/json_record.hpp"
 
-namespace veltane::actions::prism_pack {
+namespace veltane::launcher_files {
 
 // Replaces every occurrence of `placeholder`, left to right; inserted text is not searched again.
 std::string replace_all(std::string text, std::string_view placeholder, std::string_view value);
@@ -26,7 +26,7 @@ struct ComponentListValues {
 // inside a JSON string, so values are inserted escaped as string content.
 std::string component_list_text(const ComponentListValues& values);
 // The same, parsed (member order kept); a parse failure is an InstallerError.
-net::Json component_list(const ComponentListValues& values);
+text::Json component_list(const ComponentListValues& values);
 
 // The intermediary patch text, ending with a line feed. `library_url` is the repository as a library
 // "url": ending with "/".
@@ -36,4 +36,4 @@ std::string intermediary_patch(std::string_view mc_version, std::string_view int
 // instance.cfg: eight lines, no line feed after the last.
 std::string instance_cfg(std::string_view profile_name);
 
-}  // namespace veltane::actions::prism_pack
+}  // namespace veltane::launcher_files

@@ -18,10 +18,10 @@
 #include "text/rfc3339.hpp"
 #include "text/utf8.hpp"
 
-namespace veltane::actions::client {
+namespace veltane::launcher_files {
 
 namespace fs = std::filesystem;
-using net::Json;
+using text::Json;
 
 namespace {
 
@@ -86,7 +86,7 @@ Json new_profile(const std::string& name, const std::string& profile_id) {
 // and nothing was replaced.
 bool replace_profiles_file(const fs::path& file, std::string_view contents,
                            const veltane::fs::FileIdentity& read_from) {
-  veltane::fs::AtomicFile replacement(file, veltane::fs::TargetPermissions::keep);
+  veltane::fs::AtomicFile replacement(file, {.permissions = veltane::fs::TargetPermissions::keep});
   replacement.write(contents);
   return replacement.commit_if([&] {
     try {
@@ -98,12 +98,12 @@ bool replace_profiles_file(const fs::path& file, std::string_view contents,
 }
 
 std::string edited_profiles(const std::string& text, const std::string& profile_id,
-                            const net::manifest::MinecraftVersion& game_version, net::LoaderType loader_type,
-                            std::uint32_t generation) {
+                            const services::manifest::MinecraftVersion& game_version,
+                            services::LoaderType loader_type, std::uint32_t generation) {
   Json document;
   try {
-    document = net::parse_json_lenient(text);
-  } catch (const net::DecodeError&) {
+    document = text::parse_json_lenient(text);
+  } catch (const text::DecodeError&) {
     fail("client.error.failed_to_parse_launcher_profiles_json");
   }
 
@@ -130,8 +130,9 @@ std::string edited_profiles(const std::string& text, const std::string& profile_
 }  // namespace
 
 void update_profiles(const fs::path& game_dir, const std::string& profile_id,
-                     const net::manifest::MinecraftVersion& game_version, net::LoaderType loader_type,
-                     std::uint32_t generation, const std::function<void()>& before_replace) {
+                     const services::manifest::MinecraftVersion& game_version,
+                     services::LoaderType loader_type, std::uint32_t generation,
+                     const std::function<void()>& before_replace) {
   const std::optional<fs::path> file = choose_profiles_file(game_dir);
   if (!file) fail("client.error.could_not_find_launcher_profiles_json");
 
@@ -148,7 +149,7 @@ void update_profiles(const fs::path& game_dir, const std::string& profile_id,
       fmt::format("{} was changed by another program while the installer was updating it, "
                   "twice; it was left as that program wrote it. Close the launcher and run "
                   "the installer again.",
-                  path_text(*file)));
+                  text::path_text(*file)));
 }
 
-}  // namespace veltane::actions::client
+}  // namespace veltane::launcher_files

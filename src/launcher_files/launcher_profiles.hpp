@@ -9,7 +9,7 @@
 #include "services/loader_type.hpp"
 #include "services/manifest.hpp"
 
-namespace veltane::actions::client {
+namespace veltane::launcher_files {
 
 // The Microsoft Store launcher's file wins over the classic one when both exist.
 inline constexpr const char* microsoft_store_profiles_file = "launcher_profiles_microsoft_store.json";
@@ -22,7 +22,8 @@ inline constexpr const char* profiles_file = "launcher_profiles.json";
 // file as that program wrote it. `before_replace` runs after each edit, just before the replacement (a
 // place for tests to play that program).
 void update_profiles(const std::filesystem::path& game_dir, const std::string& profile_id,
-                     const net::manifest::MinecraftVersion& game_version, net::LoaderType loader_type,
-                     std::uint32_t generation, const std::function<void()>& before_replace = {});
+                     const services::manifest::MinecraftVersion& game_version,
+                     services::LoaderType loader_type, std::uint32_t generation,
+                     const std::function<void()>& before_replace = {});
 
-}  // namespace veltane::actions::client
+}  // namespace veltane::launcher_files

@@ -6,7 +6,7 @@
 #include "errors.hpp"
 #include "text/json_text.hpp"
 
-namespace veltane::actions::prism_pack {
+namespace veltane::launcher_files {
 
 LibraryComponent LibraryComponent::from_name(std::string_view name) {
   auto first = name.find(':');
@@ -23,13 +23,14 @@ LibraryComponent LibraryComponent::from_name(std::string_view name) {
   return component;
 }
 
-std::string library_upgrade_patch(const net::meta::ProfileJsonLibrary& library,
+std::string library_upgrade_patch(const services::meta::ProfileJsonLibrary& library,
                                   const LibraryComponent& component) {
   // Values come from the loader service: quoted and escaped so a quote in a name cannot break the JSON.
-  return "{\"formatVersion\": 1, \"libraries\": [{\"name\": " + json_string(library.name) +
-         ",\"url\": " + json_string(library.url) + "}], \"name\": " + json_string(component.artifact) +
-         ", \"type\": \"release\", \"uid\": " + json_string(component.uid) +
-         ", \"version\": " + json_string(component.version) + "}";
+  return "{\"formatVersion\": 1, \"libraries\": [{\"name\": " + text::json_string(library.name) +
+         ",\"url\": " + text::json_string(library.url) +
+         "}], \"name\": " + text::json_string(component.artifact) +
+         ", \"type\": \"release\", \"uid\": " + text::json_string(component.uid) +
+         ", \"version\": " + text::json_string(component.version) + "}";
 }
 
-}  // namespace veltane::actions::prism_pack
+}  // namespace veltane::launcher_files

@@ -6,7 +6,7 @@
 
 #include "services/meta.hpp"
 
-namespace veltane::actions::prism_pack {
+namespace veltane::launcher_files {
 
 // From a library name group:artifact:version (the group may itself hold ":"): the text between the
 // first and the last ":", the text before the last ":" with every ":" made ".", the text after it.
@@ -20,7 +20,7 @@ struct LibraryComponent {
 };
 
 // The patch text: one line, no line feed at the end; every inserted value is a JSON string.
-std::string library_upgrade_patch(const net::meta::ProfileJsonLibrary& library,
+std::string library_upgrade_patch(const services::meta::ProfileJsonLibrary& library,
                                   const LibraryComponent& component);
 
-}  // namespace veltane::actions::prism_pack
+}  // namespace veltane::launcher_files

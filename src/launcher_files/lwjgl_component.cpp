@@ -3,7 +3,7 @@
 
 #include "errors.hpp"
 
-namespace veltane::actions {
+namespace veltane::launcher_files {
 
 LwjglComponent LwjglComponent::from_version(std::string_view version) {
   if (version.empty()) throw InstallerError("The game's LWJGL library names no version");
@@ -15,4 +15,4 @@ LwjglComponent LwjglComponent::from_version(std::string_view version) {
   return component;
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::launcher_files

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace veltane::actions {
+namespace veltane::launcher_files {
 
 struct LwjglComponent {
   std::string version;
@@ -15,4 +15,4 @@ struct LwjglComponent {
   static LwjglComponent from_version(std::string_view version);
 };
 
-}  // namespace veltane::actions
+}  // namespace veltane::launcher_files

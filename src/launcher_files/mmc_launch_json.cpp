@@ -4,10 +4,10 @@
 #include "errors.hpp"
 #include "launcher_files/lwjgl_component.hpp"
 
-namespace veltane::actions::prism_pack {
+namespace veltane::launcher_files {
 namespace {
 
-using net::Json;
+using text::Json;
 
 // Missing members are written as null, not treated as failures.
 Json member_or_null(const Json& document, std::string_view key) {
@@ -115,4 +115,4 @@ Json mmc_launch_json(const Json& version_document, const std::string& game_versi
   return patch;
 }
 
-}  // namespace veltane::actions::prism_pack
+}  // namespace veltane::launcher_files

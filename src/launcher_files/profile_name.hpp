@@ -6,12 +6,12 @@
 
 #include "services/loader_type.hpp"
 
-namespace veltane::actions {
+namespace veltane::launcher_files {
 
-inline std::string profile_name(std::uint32_t generation, net::LoaderType loader_type,
+inline std::string profile_name(std::uint32_t generation, services::LoaderType loader_type,
                                 const std::string& game_version_id) {
-  return "Veltane Gen" + std::to_string(generation) + " " + std::string(net::display_name(loader_type)) +
+  return "Veltane Gen" + std::to_string(generation) + " " + std::string(services::display_name(loader_type)) +
          " " + game_version_id;
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::launcher_files

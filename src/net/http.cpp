@@ -67,19 +67,19 @@ std::optional<std::string> get_bytes_if_present(const std::string& url, BodyLimi
 
 std::string get_text(const std::string& url) {
   Body body = fetch(url, json_document_limit);
-  return decode_text(body.bytes, body.content_type.value_or(""));
+  return text::decode_text(body.bytes, body.content_type.value_or(""));
 }
 
-Json get_json_document(const std::string& url) {
+text::Json get_json_document(const std::string& url) {
   std::string bytes = get_bytes(url, json_document_limit);
   try {
-    return parse_json_strict(bytes);
-  } catch (const DecodeError& error) {
+    return text::parse_json_strict(bytes);
+  } catch (const text::DecodeError& error) {
     throw_decode_error(url, error);
   }
 }
 
-void throw_decode_error(const std::string& url, const DecodeError& error) {
+void throw_decode_error(const std::string& url, const text::DecodeError& error) {
   throw InstallerError(decode_error_text(url, error.what()));
 }
 

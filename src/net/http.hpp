@@ -25,18 +25,18 @@ std::string get_text(const std::string& url);
 
 // The body as one strict JSON document (see json_record.hpp), any shape, of at most
 // json_document_limit bytes.
-Json get_json_document(const std::string& url);
+text::Json get_json_document(const std::string& url);
 
 // Wraps a decoding failure of `url`'s body in the HTTP client's diagnostic form.
-[[noreturn]] void throw_decode_error(const std::string& url, const DecodeError& error);
+[[noreturn]] void throw_decode_error(const std::string& url, const text::DecodeError& error);
 
 // The body decoded strictly as T (a record, a list of records, ...).
 template <class T>
 T get_json(const std::string& url) {
-  Json document = get_json_document(url);
+  text::Json document = get_json_document(url);
   try {
-    return decode<T>(document);
-  } catch (const DecodeError& error) {
+    return text::decode<T>(document);
+  } catch (const text::DecodeError& error) {
     throw_decode_error(url, error);
   }
 }

@@ -1,4 +1,4 @@
-// download_verified: PartialFile + Transfer with a SHA-1 over the streamed body.
+// download_verified: AtomicFile + Transfer with a SHA-1 over the streamed body.
 #include "net/verified_download.hpp"
 
 #include <fmt/format.h>
@@ -7,8 +7,8 @@
 #include <cctype>
 
 #include "errors.hpp"
+#include "fs/atomic_file.hpp"
 #include "net/checksum.hpp"
-#include "net/partial_file.hpp"
 #include "net/redact.hpp"
 #include "net/transfer.hpp"
 
@@ -29,7 +29,7 @@ std::string sha1_hex(std::string_view bytes) {
 
 void download_verified(const std::string& url, const std::filesystem::path& destination,
                        const ExpectedFile& expected, const BodyLimit& cap) {
-  PartialFile file(destination);
+  fs::AtomicFile file(destination, download_file_options);
   Hasher hash(HashAlgorithm::sha1);
   std::uint64_t size = 0;
   const BodyLimit limit = expected.size <= cap.bytes ? published_size(expected.size, cap.kind) : cap;

@@ -61,10 +61,8 @@ int replace_file(const std::filesystem::path& from, const std::filesystem::path&
 // Gives the file the owner, group and permission bits of `original`, as far as the user may (owner and
 // group are best effort). Windows files have neither: nothing to do.
 int copy_owner_and_mode(int fd, const FileStatus& original);
-// Creates a new file from `name_template`, whose `suffix_length` last bytes follow six 'X' that are
-// replaced by random letters and digits; the name chosen is written back. Permissions as for an ordinary
-// new file.
-int create_unique_file(std::string& name_template, int suffix_length);
+// Gives a file the permissions an ordinary new file gets (0666 less the umask; nothing on Windows).
+int give_new_file_mode(int fd);
 
 // Whether the user may write to the file or folder (Windows: it is not read-only).
 bool is_writable(const std::filesystem::path& path);

@@ -120,21 +120,8 @@ int copy_owner_and_mode(int fd, const FileStatus& original) {
   return ::fchmod(fd, original.mode);
 }
 
-int create_unique_file(std::string& name_template, int suffix_length) {
-  std::vector<char> buffer(name_template.begin(), name_template.end());
-  buffer.push_back('\0');
-  const int fd = ::mkostemps(buffer.data(), suffix_length, O_CLOEXEC);
-  if (fd < 0) return fd;
-  name_template = buffer.data();
-  // mkstemps creates 0600; an ordinary new file gets 0666 less the umask.
-  if (::fchmod(fd, 0666 & ~current_umask()) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(buffer.data());
-    errno = error;
-    return -1;
-  }
-  return fd;
+int give_new_file_mode(int fd) {
+  return ::fchmod(fd, 0666 & ~current_umask());
 }
 
 bool is_writable(const std::filesystem::path& path) {

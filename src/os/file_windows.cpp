@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <random>
 
 #include "os/file.hpp"
 #include "os/windows_error.hpp"
@@ -162,28 +161,8 @@ int copy_owner_and_mode(int, const FileStatus&) {
   return 0;
 }
 
-int create_unique_file(std::string& name_template, int suffix_length) {
-  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  const std::size_t end = name_template.size() - static_cast<std::size_t>(suffix_length);
-  if (end < 6 || name_template.compare(end - 6, 6, "XXXXXX") != 0) {
-    errno = EINVAL;
-    return -1;
-  }
-  std::random_device entropy;
-  std::mt19937 generator(entropy());
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = name_template;
-    for (std::size_t i = end - 6; i < end; ++i) candidate[i] = letters[pick(generator)];
-    const int fd = open_file(path_from_utf8(candidate), OpenFor::create_new);
-    if (fd >= 0) {
-      name_template = candidate;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
+int give_new_file_mode(int) {
+  return 0;
 }
 
 bool is_writable(const std::filesystem::path& path) {

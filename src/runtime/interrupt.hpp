@@ -6,8 +6,8 @@
 // How the rest of the program takes part:
 // - Long waits call check() (or test requested()) and, when they block somewhere the flag cannot reach,
 //   register a WakeUp that ends the wait from another thread. Every curl transfer already does: an
-//   xferinfo callback set by net::Client::configure aborts it, and net::MultiHandle::poll is woken and
-//   throws. ProgressSender::send checks too, so every installer stops at its next step.
+//   xferinfo callback set by services::Client::configure aborts it, and net::MultiHandle::poll is woken and
+//   throws. Progress::report checks too, so every installer stops at its next step.
 // - Nothing catches InterruptedError except the front end (and code that rethrows it unchanged).
 // - A started child process that should outlive the installer's own work (the server of "server run")
 //   is guarded by a ForwardToChild: while it lives, SIGINT and SIGTERM go to the child and do not

@@ -1,4 +1,5 @@
-// The progress channel between an installation and the front end: unbounded, one sender, one receiver.
+// The progress channel between an installation on its own thread and the front end's display: unbounded,
+// one sender, one receiver.
 #pragma once
 
 #include <chrono>
@@ -9,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/interrupt.hpp"
+#include "runtime/progress.hpp"
 
 namespace veltane::runtime {
 
@@ -43,20 +44,16 @@ class ProgressChannel {
   bool woken_ = false;
 };
 
-// What an installer holds to report progress. Cheap to copy; sending never waits.
-class ProgressSender {
+// The sending end of a channel, as the progress an installation reports to: sending never waits.
+class ProgressSender final : public Progress {
  public:
-  ProgressSender() = default;  // a sender with no receiver: every report is dropped
   explicit ProgressSender(std::shared_ptr<ProgressChannel> channel) : channel_(std::move(channel)) {}
 
-  // Reports mark the steps of an installation, so this is also where an interrupted installation stops:
-  // it throws interrupt::InterruptedError once SIGINT or SIGTERM was received.
-  void send(float fraction, std::string text) const {
-    interrupt::check();
-    if (channel_) channel_->send(ProgressMessage{fraction, std::move(text)});
+ private:
+  void receive(float fraction, std::string line) const override {
+    channel_->send(ProgressMessage{fraction, std::move(line)});
   }
 
- private:
   std::shared_ptr<ProgressChannel> channel_;
 };
 

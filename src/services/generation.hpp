@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace veltane::net {
+namespace veltane::services {
 
 // The user's --gen choice; absent means "the service's stable generation" where a number is needed.
 using Generation = std::optional<std::uint32_t>;
@@ -25,4 +25,4 @@ constexpr Side other_side(Side side) {
   return side == Side::Client ? Side::Server : Side::Client;
 }
 
-}  // namespace veltane::net
+}  // namespace veltane::services

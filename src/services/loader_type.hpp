@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-namespace veltane::net {
+namespace veltane::services {
 
 enum class LoaderType { Fabric = 0, Quilt = 1 };
 
@@ -23,4 +23,4 @@ constexpr std::string_view display_name(LoaderType type) {
   return type == LoaderType::Fabric ? "Fabric" : "Quilt";
 }
 
-}  // namespace veltane::net
+}  // namespace veltane::services

@@ -10,7 +10,7 @@
 #include "settings.hpp"
 #include "text/rfc3339.hpp"
 
-namespace veltane::net::manifest {
+namespace veltane::services::manifest {
 
 namespace {
 
@@ -27,8 +27,8 @@ std::vector<std::string_view> split_colons(std::string_view text) {
   }
 }
 
-std::string url_at(const Json& value, std::initializer_list<const char*> keys) {
-  const Json* member = &value;
+std::string url_at(const text::Json& value, std::initializer_list<const char*> keys) {
+  const text::Json* member = &value;
   for (const char* key : keys) {
     if (!member->is_object()) return "";
     auto next = member->find(key);
@@ -41,27 +41,30 @@ std::string url_at(const Json& value, std::initializer_list<const char*> keys) {
 // A library's link: its own "artifact" object when it has one, else where the game's documents keep
 // it, "downloads"."artifact" (reading only the former would miss every standard LWJGL link and
 // make every instance carry an LWJGL patch). Empty when neither names a URL.
-std::string artifact_url(const Json& library) {
+std::string artifact_url(const text::Json& library) {
   if (library.contains("artifact")) return url_at(library, {"artifact", "url"});
   return url_at(library, {"downloads", "artifact", "url"});
 }
 
 }  // namespace
 
-LatestVersions LatestVersions::from_json(const Json& object) {
-  return {required<std::string>(object, "old_alpha"),    required<std::string>(object, "classic_server"),
-          required<std::string>(object, "alpha_server"), required<std::string>(object, "old_beta"),
-          required<std::string>(object, "snapshot"),     required<std::string>(object, "release"),
-          required<std::string>(object, "pending")};
+LatestVersions LatestVersions::from_json(const text::Json& object) {
+  return {text::required<std::string>(object, "old_alpha"),
+          text::required<std::string>(object, "classic_server"),
+          text::required<std::string>(object, "alpha_server"),
+          text::required<std::string>(object, "old_beta"),
+          text::required<std::string>(object, "snapshot"),
+          text::required<std::string>(object, "release"),
+          text::required<std::string>(object, "pending")};
 }
 
-MinecraftVersion MinecraftVersion::from_json(const Json& object) {
+MinecraftVersion MinecraftVersion::from_json(const text::Json& object) {
   MinecraftVersion version;
-  version.id = required<std::string>(object, "id");
-  version.type = required<std::string>(object, "type");
-  version.url = required<std::string>(object, "url");
-  version.release_time = text::parse_rfc3339(required<std::string>(object, "releaseTime"));
-  version.details = required<std::string>(object, "details");
+  version.id = text::required<std::string>(object, "id");
+  version.type = text::required<std::string>(object, "type");
+  version.url = text::required<std::string>(object, "url");
+  version.release_time = text::parse_rfc3339(text::required<std::string>(object, "releaseTime"));
+  version.details = text::required<std::string>(object, "details");
   return version;
 }
 
@@ -69,18 +72,19 @@ bool MinecraftVersion::is_historical() const {
   return type != "release" && type != "snapshot" && type != "pending";
 }
 
-VersionManifest VersionManifest::from_json(const Json& object) {
-  return {required<LatestVersions>(object, "latest"),
-          required<std::vector<MinecraftVersion>>(object, "versions")};
+VersionManifest VersionManifest::from_json(const text::Json& object) {
+  return {text::required<LatestVersions>(object, "latest"),
+          text::required<std::vector<MinecraftVersion>>(object, "versions")};
 }
 
-VersionDownload VersionDownload::from_json(const Json& object) {
-  return {required<std::string>(object, "sha1"), required<std::uint32_t>(object, "size"),
-          required<std::string>(object, "url")};
+VersionDownload VersionDownload::from_json(const text::Json& object) {
+  return {text::required<std::string>(object, "sha1"), text::required<std::uint32_t>(object, "size"),
+          text::required<std::string>(object, "url")};
 }
 
-VersionDownloads VersionDownloads::from_json(const Json& object) {
-  return {optional<VersionDownload>(object, "client"), optional<VersionDownload>(object, "server")};
+VersionDownloads VersionDownloads::from_json(const text::Json& object) {
+  return {text::optional<VersionDownload>(object, "client"),
+          text::optional<VersionDownload>(object, "server")};
 }
 
 const VersionDownload& VersionDownloads::for_side(Side side) const {
@@ -92,9 +96,10 @@ const VersionDownload& VersionDownloads::for_side(Side side) const {
   return *download;
 }
 
-VersionDetails VersionDetails::from_json(const Json& object) {
-  return {optional<Json>(object, "libraries"), required<std::string>(object, "normalizedVersion"),
-          required<VersionDownloads>(object, "downloads")};
+VersionDetails VersionDetails::from_json(const text::Json& object) {
+  return {text::optional<text::Json>(object, "libraries"),
+          text::required<std::string>(object, "normalizedVersion"),
+          text::required<VersionDownloads>(object, "downloads")};
 }
 
 std::string version_manifest_url(Generation generation) {
@@ -104,7 +109,7 @@ std::string version_manifest_url(Generation generation) {
 }
 
 VersionManifest fetch_version_manifest(Generation generation) {
-  return get_json<VersionManifest>(version_manifest_url(generation));
+  return net::get_json<VersionManifest>(version_manifest_url(generation));
 }
 
 std::string vanilla_profile_name(const std::string& version_id, Generation generation) {
@@ -112,38 +117,38 @@ std::string vanilla_profile_name(const std::string& version_id, Generation gener
   return version_id + "-" + generation_segment(number);
 }
 
-Json read_launch_json(const std::string& text) {
-  Json document;
+text::Json read_launch_json(const std::string& text) {
+  text::Json document;
   try {
-    document = parse_json_strict(text);
-  } catch (const DecodeError& error) {
+    document = text::parse_json_strict(text);
+  } catch (const text::DecodeError& error) {
     throw InstallerError(std::string(error.what()) + ": " + text);
   }
   if (!document.is_object()) throw InstallerError(locales::translate("manifest.error.fetching_launch_json"));
   return document;
 }
 
-std::string with_profile_id(Json document, const std::string& profile_name) {
+std::string with_profile_id(text::Json document, const std::string& profile_name) {
   document["id"] = profile_name;
-  return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return document.dump(-1, ' ', false, text::Json::error_handler_t::replace);
 }
 
 std::pair<std::string, std::string> fetch_launch_json(const MinecraftVersion& version,
                                                       Generation generation) {
-  Json document = read_launch_json(get_text(version.url));
+  text::Json document = read_launch_json(net::get_text(version.url));
   std::string name = vanilla_profile_name(version.id, generation);
   std::string text = with_profile_id(std::move(document), name);
   return {std::move(name), std::move(text)};
 }
 
 VersionDetails fetch_version_details(const MinecraftVersion& version) {
-  return get_json<VersionDetails>(version.details);
+  return net::get_json<VersionDetails>(version.details);
 }
 
-LwjglLibrary find_lwjgl_in(const Json& launch_json, const std::string& version_id) {
+LwjglLibrary find_lwjgl_in(const text::Json& launch_json, const std::string& version_id) {
   auto libraries = launch_json.is_object() ? launch_json.find("libraries") : launch_json.end();
   if (libraries != launch_json.end() && libraries->is_array()) {
-    for (const Json& library : *libraries) {
+    for (const text::Json& library : *libraries) {
       if (!library.is_object()) continue;
       auto name = library.find("name");
       if (name == library.end() || !name->is_string()) continue;
@@ -157,7 +162,7 @@ LwjglLibrary find_lwjgl_in(const Json& launch_json, const std::string& version_i
 }
 
 LwjglLibrary find_lwjgl_url_version(const MinecraftVersion& version) {
-  return find_lwjgl_in(get_json_document(version.url), version.id);
+  return find_lwjgl_in(net::get_json_document(version.url), version.id);
 }
 
-}  // namespace veltane::net::manifest
+}  // namespace veltane::services::manifest

@@ -11,11 +11,11 @@
 #include "services/generation.hpp"
 #include "text/json_record.hpp"
 
-namespace veltane::net::manifest {
+namespace veltane::services::manifest {
 
 struct LatestVersions {
   std::string old_alpha, classic_server, alpha_server, old_beta, snapshot, release, pending;
-  static LatestVersions from_json(const Json& object);
+  static LatestVersions from_json(const text::Json& object);
 };
 
 struct MinecraftVersion {
@@ -25,7 +25,7 @@ struct MinecraftVersion {
   std::chrono::sys_seconds release_time;  // "releaseTime", RFC 3339, held in UTC
   std::string details;
 
-  static MinecraftVersion from_json(const Json& object);
+  static MinecraftVersion from_json(const text::Json& object);
   // Everything but "release", "snapshot" and "pending" is historical.
   bool is_historical() const;
 };
@@ -33,29 +33,29 @@ struct MinecraftVersion {
 struct VersionManifest {
   LatestVersions latest;
   std::vector<MinecraftVersion> versions;
-  static VersionManifest from_json(const Json& object);
+  static VersionManifest from_json(const text::Json& object);
 };
 
 struct VersionDownload {
   std::string sha1;
   std::uint32_t size = 0;
   std::string url;
-  static VersionDownload from_json(const Json& object);
+  static VersionDownload from_json(const text::Json& object);
 };
 
 struct VersionDownloads {
   std::optional<VersionDownload> client;
   std::optional<VersionDownload> server;
-  static VersionDownloads from_json(const Json& object);
+  static VersionDownloads from_json(const text::Json& object);
   // The download for the side, or the catalogue's "no download for side" error.
   const VersionDownload& for_side(Side side) const;
 };
 
 struct VersionDetails {
-  std::optional<Json> libraries;
+  std::optional<text::Json> libraries;
   std::string normalized_version;
   VersionDownloads downloads;
-  static VersionDetails from_json(const Json& object);
+  static VersionDetails from_json(const text::Json& object);
 };
 
 VersionManifest fetch_version_manifest(Generation generation);
@@ -68,8 +68,8 @@ std::string vanilla_profile_name(const std::string& version_id, Generation gener
 std::pair<std::string, std::string> fetch_launch_json(const MinecraftVersion& version, Generation generation);
 // The steps of fetch_launch_json without the fetches, exposed for tests: reading the fetched text
 // (an object, or an InstallerError), and the document with its "id" set, as compact JSON text.
-Json read_launch_json(const std::string& text);
-std::string with_profile_id(Json document, const std::string& profile_name);
+text::Json read_launch_json(const std::string& text);
+std::string with_profile_id(text::Json document, const std::string& profile_name);
 
 VersionDetails fetch_version_details(const MinecraftVersion& version);
 
@@ -79,6 +79,6 @@ struct LwjglLibrary {
 };
 LwjglLibrary find_lwjgl_url_version(const MinecraftVersion& version);
 // The lookup on an already fetched launch JSON, exposed for tests.
-LwjglLibrary find_lwjgl_in(const Json& launch_json, const std::string& version_id);
+LwjglLibrary find_lwjgl_in(const text::Json& launch_json, const std::string& version_id);
 
-}  // namespace veltane::net::manifest
+}  // namespace veltane::services::manifest

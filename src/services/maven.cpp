@@ -9,7 +9,7 @@
 #include "net/redact.hpp"
 #include "settings.hpp"
 
-namespace veltane::net::maven {
+namespace veltane::services::maven {
 
 namespace {
 
@@ -20,15 +20,16 @@ void check_version_segment(const std::string& version) {
     if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == '?' || c == '#' || c == '%') plain = false;
   }
   if (!plain) {
-    throw InstallerError(fmt::format("The Maven repository named an unusable version: {}",
-                                     Json(version).dump(-1, ' ', false, Json::error_handler_t::replace)));
+    throw InstallerError(
+        fmt::format("The Maven repository named an unusable version: {}",
+                    text::Json(version).dump(-1, ' ', false, text::Json::error_handler_t::replace)));
   }
 }
 
 }  // namespace
 
-MavenVersion MavenVersion::from_json(const Json& object) {
-  return {required<bool>(object, "isSnapshot"), required<std::string>(object, "version")};
+MavenVersion MavenVersion::from_json(const text::Json& object) {
+  return {text::required<bool>(object, "isSnapshot"), text::required<std::string>(object, "version")};
 }
 
 std::string latest_version_url(const std::string& artifact_path) {
@@ -45,25 +46,26 @@ std::string release_file_url(const std::string& artifact_path, const std::string
 }
 
 MavenVersion get_latest_version(const std::string& artifact_path) {
-  return get_json<MavenVersion>(latest_version_url(artifact_path));
+  return net::get_json<MavenVersion>(latest_version_url(artifact_path));
 }
 
-std::vector<std::pair<HashAlgorithm, std::string>> checksum_files(const std::string& artifact_path,
-                                                                  const std::string& version) {
+std::vector<std::pair<net::HashAlgorithm, std::string>> checksum_files(const std::string& artifact_path,
+                                                                       const std::string& version) {
   check_version_segment(version);
   const std::string file = release_file_url(artifact_path, version);
-  return {{HashAlgorithm::sha256, file + ".sha256"}, {HashAlgorithm::sha1, file + ".sha1"}};
+  return {{net::HashAlgorithm::sha256, file + ".sha256"}, {net::HashAlgorithm::sha1, file + ".sha1"}};
 }
 
-std::optional<Checksum> find_published_checksum(const std::string& artifact_path, const std::string& version,
-                                                const FetchIfPresent& fetch_if_present) {
+std::optional<net::Checksum> find_published_checksum(const std::string& artifact_path,
+                                                     const std::string& version,
+                                                     const FetchIfPresent& fetch_if_present) {
   for (const auto& [algorithm, url] : checksum_files(artifact_path, version)) {
     const std::optional<std::string> text = fetch_if_present(url);
     if (!text) continue;
-    std::optional<Checksum> checksum = parse_checksum_file(algorithm, *text);
+    std::optional<net::Checksum> checksum = net::parse_checksum_file(algorithm, *text);
     if (!checksum) {
       throw InstallerError(fmt::format("The checksum file {} does not hold a {} digest",
-                                       redact_credentials(url), hash_name(algorithm)));
+                                       net::redact_credentials(url), net::hash_name(algorithm)));
     }
     return checksum;
   }
@@ -72,17 +74,17 @@ std::optional<Checksum> find_published_checksum(const std::string& artifact_path
 
 std::string get_latest_release_file(const std::string& artifact_path) {
   const MavenVersion latest = get_latest_version(artifact_path);
-  const std::optional<Checksum> checksum = find_published_checksum(
+  const std::optional<net::Checksum> checksum = find_published_checksum(
       artifact_path, latest.version,
-      [](const std::string& url) { return get_bytes_if_present(url, checksum_file_limit); });
+      [](const std::string& url) { return net::get_bytes_if_present(url, net::checksum_file_limit); });
   const std::string url = latest_file_url(artifact_path);
-  std::string bytes = get_bytes(url, library_jar_limit);
-  if (checksum) check_checksum(url, *checksum, hex_digest(checksum->algorithm, bytes));
+  std::string bytes = net::get_bytes(url, net::library_jar_limit);
+  if (checksum) net::check_checksum(url, *checksum, net::hex_digest(checksum->algorithm, bytes));
   return bytes;
 }
 
 void download_latest_release(const std::string& artifact_path, const std::filesystem::path& destination) {
-  download_file(latest_file_url(artifact_path), destination, library_jar_limit);
+  net::download_file(latest_file_url(artifact_path), destination, net::library_jar_limit);
 }
 
-}  // namespace veltane::net::maven
+}  // namespace veltane::services::maven

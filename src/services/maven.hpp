@@ -12,12 +12,12 @@
 #include "net/checksum.hpp"
 #include "text/json_record.hpp"
 
-namespace veltane::net::maven {
+namespace veltane::services::maven {
 
 struct MavenVersion {
   bool is_snapshot = false;  // "isSnapshot"
   std::string version;
-  static MavenVersion from_json(const Json& object);
+  static MavenVersion from_json(const text::Json& object);
 };
 
 inline constexpr const char* wendle_artifact = "wendle";
@@ -39,14 +39,15 @@ using FetchIfPresent = std::function<std::optional<std::string>(const std::strin
 
 // The checksum files of release `version` of the artifact, in the order they are looked for: its
 // ".sha256" file, then its ".sha1" file. A version that cannot be part of a URL path is an InstallerError.
-std::vector<std::pair<HashAlgorithm, std::string>> checksum_files(const std::string& artifact_path,
-                                                                  const std::string& version);
+std::vector<std::pair<net::HashAlgorithm, std::string>> checksum_files(const std::string& artifact_path,
+                                                                       const std::string& version);
 
 // The digest the repository publishes beside release `version` of the artifact: its ".sha256" file, else
 // its ".sha1" file; none when neither exists (404), so such a release is taken unchecked. Any other
 // failure, a version that cannot be part of a URL path, or a checksum file that holds no digest is an
 // InstallerError.
-std::optional<Checksum> find_published_checksum(const std::string& artifact_path, const std::string& version,
-                                                const FetchIfPresent& fetch_if_present);
+std::optional<net::Checksum> find_published_checksum(const std::string& artifact_path,
+                                                     const std::string& version,
+                                                     const FetchIfPresent& fetch_if_present);
 
-}  // namespace veltane::net::maven
+}  // namespace veltane::services::maven

@@ -7,7 +7,7 @@
 #include "fs/file_name.hpp"
 #include "text/printable.hpp"
 
-namespace veltane::actions {
+namespace veltane::services {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::filesystem::path library_path(const std::filesystem::path& libraries, std::
   return libraries / split_artifact(name);
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::services

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace veltane::actions {
+namespace veltane::services {
 
 // "net.fabricmc:fabric-loader:0.16.9" -> "net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar".
 // The version is everything after the second colon. Names come from remote documents and the result is
@@ -17,4 +17,4 @@ std::string split_artifact(std::string_view name);
 // The jar of `name` below `libraries` (a Maven repository layout on disk).
 std::filesystem::path library_path(const std::filesystem::path& libraries, std::string_view name);
 
-}  // namespace veltane::actions
+}  // namespace veltane::services

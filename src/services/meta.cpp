@@ -10,7 +10,7 @@
 #include "services/manifest.hpp"
 #include "settings.hpp"
 
-namespace veltane::net::meta {
+namespace veltane::services::meta {
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr std::string_view brisel_intermediary = "net.veltanemc:brisel-intermedi
 // The mappings libraries that the service's documents name, each replaced by the Brisel intermediary.
 constexpr std::string_view replaced_intermediaries[] = {"net.fabricmc:intermediary", "org.quiltmc:hashed"};
 
-void rename_intermediary(Json& library) {
+void rename_intermediary(text::Json& library) {
   if (!library.is_object()) return;
   auto name = library.find("name");
   if (name == library.end() || !name->is_string()) return;
@@ -41,32 +41,32 @@ void rename_intermediary(Json& library) {
 
 }  // namespace
 
-LoaderVersion LoaderVersion::from_json(const Json& object) {
-  return {required<std::string>(object, "version"), required<bool>(object, "stable"),
-          required<std::string>(object, "maven"), required<std::string>(object, "separator"),
-          required<std::int32_t>(object, "build")};
+LoaderVersion LoaderVersion::from_json(const text::Json& object) {
+  return {text::required<std::string>(object, "version"), text::required<bool>(object, "stable"),
+          text::required<std::string>(object, "maven"), text::required<std::string>(object, "separator"),
+          text::required<std::int32_t>(object, "build")};
 }
 
-bool LoaderVersion::is_stable() const {
+bool meta::LoaderVersion::is_stable() const {
   return version.find('-') == std::string::npos;
 }
 
-IntermediaryVersion IntermediaryVersion::from_json(const Json& object) {
-  return {required<std::string>(object, "version"), required<bool>(object, "stable"),
-          required<std::string>(object, "maven")};
+meta::IntermediaryVersion IntermediaryVersion::from_json(const text::Json& object) {
+  return {text::required<std::string>(object, "version"), text::required<bool>(object, "stable"),
+          text::required<std::string>(object, "maven")};
 }
 
-IntermediaryGenerations IntermediaryGenerations::from_json(const Json& object) {
-  return {required<std::uint32_t>(object, "latestIntermediaryGeneration"),
-          required<std::uint32_t>(object, "stableIntermediaryGeneration")};
+meta::IntermediaryGenerations IntermediaryGenerations::from_json(const text::Json& object) {
+  return {text::required<std::uint32_t>(object, "latestIntermediaryGeneration"),
+          text::required<std::uint32_t>(object, "stableIntermediaryGeneration")};
 }
 
-ProfileJsonLibrary ProfileJsonLibrary::from_json(const Json& object) {
-  return {required<std::string>(object, "name"), required<std::string>(object, "url")};
+meta::ProfileJsonLibrary ProfileJsonLibrary::from_json(const text::Json& object) {
+  return {text::required<std::string>(object, "name"), text::required<std::string>(object, "url")};
 }
 
-Json ProfileJsonLibrary::to_json() const {
-  Json library = Json::object();
+text::Json ProfileJsonLibrary::to_json() const {
+  text::Json library = text::Json::object();
   library["name"] = name;
   library["url"] = url;
   return library;
@@ -100,10 +100,11 @@ std::string launch_json_url(const std::string& game_version, LoaderType type,
 
 void prefetch_loader_versions(Generation generation) {
   for (LoaderType type : all_loader_types)
-    prefetch(loader_versions_url(generation, type), json_document_limit);
+    net::prefetch(loader_versions_url(generation, type), net::json_document_limit);
 }
 
-std::map<LoaderType, std::vector<LoaderVersion>> fetch_loader_versions(Generation generation) {
+std::map<veltane::services::LoaderType, std::vector<meta::LoaderVersion>> fetch_loader_versions(
+    Generation generation) {
   // Both lists on their way together; read in the order of the types all the same.
   prefetch_loader_versions(generation);
   std::map<LoaderType, std::vector<LoaderVersion>> versions;
@@ -112,45 +113,49 @@ std::map<LoaderType, std::vector<LoaderVersion>> fetch_loader_versions(Generatio
   return versions;
 }
 
-std::vector<LoaderVersion> fetch_loader_versions_type(Generation generation, LoaderType type) {
-  return get_json<std::vector<LoaderVersion>>(loader_versions_url(generation, type));
+std::vector<veltane::services::meta::LoaderVersion> fetch_loader_versions_type(Generation generation,
+                                                                               LoaderType type) {
+  return net::get_json<std::vector<LoaderVersion>>(loader_versions_url(generation, type));
 }
 
-std::vector<IntermediaryVersion> fetch_intermediary_versions(Generation generation) {
-  return get_json<std::vector<IntermediaryVersion>>(intermediary_versions_url(generation));
+std::vector<veltane::services::meta::IntermediaryVersion> fetch_intermediary_versions(Generation generation) {
+  return net::get_json<std::vector<IntermediaryVersion>>(intermediary_versions_url(generation));
 }
 
-IntermediaryGenerations fetch_intermediary_generations() {
-  return get_json<IntermediaryGenerations>(intermediary_generations_url());
+meta::IntermediaryGenerations fetch_intermediary_generations() {
+  return net::get_json<IntermediaryGenerations>(intermediary_generations_url());
 }
 
-std::vector<ProfileJsonLibrary> fetch_profile_libraries(const std::string& game_version,
-                                                        Generation generation) {
-  return get_json<std::vector<ProfileJsonLibrary>>(profile_libraries_url(game_version, generation));
+std::vector<veltane::services::meta::ProfileJsonLibrary> fetch_profile_libraries(
+    const std::string& game_version, Generation generation) {
+  return net::get_json<std::vector<veltane::services::meta::ProfileJsonLibrary>>(
+      profile_libraries_url(game_version, generation));
 }
 
-void edit_launch_json(Json& document, const std::string& vanilla_profile_name,
+void edit_launch_json(text::Json& document, const std::string& vanilla_profile_name,
                       const std::vector<ProfileJsonLibrary>& libraries) {
   document["inheritsFrom"] = vanilla_profile_name;
   auto list = document.find("libraries");
   if (list == document.end() || !list->is_array()) return;
-  for (Json& library : *list) rename_intermediary(library);
+  for (text::Json& library : *list) rename_intermediary(library);
   for (const ProfileJsonLibrary& library : libraries) list->push_back(library.to_json());
 }
 
-std::pair<std::string, Json> fetch_launch_json(const std::string& game_version, LoaderType type,
-                                               const std::string& loader_version, Generation generation,
-                                               Side side) {
-  Json document = get_json_document(launch_json_url(game_version, type, loader_version, generation, side));
+std::pair<std::string, veltane::text::Json> fetch_launch_json(const std::string& game_version,
+                                                              LoaderType type,
+                                                              const std::string& loader_version,
+                                                              Generation generation, Side side) {
+  text::Json document =
+      net::get_json_document(launch_json_url(game_version, type, loader_version, generation, side));
   auto id = document.is_object() ? document.find("id") : document.end();
   if (!document.is_object() || id == document.end() || !id->is_string()) {
-    throw InstallerError(locales::translate("meta.error.launch_json_no_id"));
+    throw veltane::InstallerError(veltane::locales::translate("meta.error.launch_json_no_id"));
   }
   std::string id_text = id->get<std::string>();
   std::string vanilla_name = manifest::vanilla_profile_name(game_version, generation);
   auto libraries = fetch_profile_libraries(game_version, generation);
-  edit_launch_json(document, vanilla_name, libraries);
+  meta::edit_launch_json(document, vanilla_name, libraries);
   return {std::move(id_text), std::move(document)};
 }
 
-}  // namespace veltane::net::meta
+}  // namespace veltane::services::meta

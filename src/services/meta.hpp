@@ -12,7 +12,7 @@
 #include "services/loader_type.hpp"
 #include "text/json_record.hpp"
 
-namespace veltane::net::meta {
+namespace veltane::services::meta {
 
 struct LoaderVersion {
   std::string version;
@@ -21,7 +21,7 @@ struct LoaderVersion {
   std::string separator;
   std::int32_t build = 0;
 
-  static LoaderVersion from_json(const Json& object);
+  static LoaderVersion from_json(const text::Json& object);
   // Stable means: no "-" in the version text (the "stable" member does not count).
   bool is_stable() const;
 };
@@ -31,22 +31,22 @@ struct IntermediaryVersion {
   bool stable = false;
   std::string maven;
 
-  static IntermediaryVersion from_json(const Json& object);
+  static IntermediaryVersion from_json(const text::Json& object);
 };
 
 struct IntermediaryGenerations {
   std::uint32_t latest = 0;  // "latestIntermediaryGeneration"
   std::uint32_t stable = 0;  // "stableIntermediaryGeneration"
 
-  static IntermediaryGenerations from_json(const Json& object);
+  static IntermediaryGenerations from_json(const text::Json& object);
 };
 
 struct ProfileJsonLibrary {
   std::string name;
   std::string url;
 
-  static ProfileJsonLibrary from_json(const Json& object);
-  Json to_json() const;  // {"name", "url"} in that order
+  static ProfileJsonLibrary from_json(const text::Json& object);
+  text::Json to_json() const;  // {"name", "url"} in that order
 };
 
 // Both loader types are always present.
@@ -62,9 +62,9 @@ std::vector<ProfileJsonLibrary> fetch_profile_libraries(const std::string& game_
 // The loader's launch JSON for the side ("profile" for client, "server" for server), with
 // "inheritsFrom" set to the vanilla profile name, the intermediary library renamed to the project's
 // own, and the profile libraries appended. Returns the fetched document's "id" and the document.
-std::pair<std::string, Json> fetch_launch_json(const std::string& game_version, LoaderType type,
-                                               const std::string& loader_version, Generation generation,
-                                               Side side);
+std::pair<std::string, text::Json> fetch_launch_json(const std::string& game_version, LoaderType type,
+                                                     const std::string& loader_version, Generation generation,
+                                                     Side side);
 
 // URL building, exposed for tests.
 std::string loader_versions_url(Generation generation, LoaderType type);
@@ -75,7 +75,7 @@ std::string launch_json_url(const std::string& game_version, LoaderType type,
                             const std::string& loader_version, Generation generation, Side side);
 
 // The document edits of fetch_launch_json without the fetches, exposed for tests.
-void edit_launch_json(Json& document, const std::string& vanilla_profile_name,
+void edit_launch_json(text::Json& document, const std::string& vanilla_profile_name,
                       const std::vector<ProfileJsonLibrary>& libraries);
 
-}  // namespace veltane::net::meta
+}  // namespace veltane::services::meta

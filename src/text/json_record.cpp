@@ -3,7 +3,7 @@
 
 #include <set>
 
-namespace veltane::net {
+namespace veltane::text {
 
 namespace {
 
@@ -103,4 +103,4 @@ void throw_invalid_type(const Json& value, std::string_view expected) {
 
 }  // namespace detail
 
-}  // namespace veltane::net
+}  // namespace veltane::text

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace veltane::net {
+namespace veltane::text {
 
 // Member order is kept: edited documents keep their members in place.
 using Json = nlohmann::ordered_json;
@@ -109,4 +109,4 @@ std::optional<T> optional(const Json& object, std::string_view key) {
   return decode<T>(*it);
 }
 
-}  // namespace veltane::net
+}  // namespace veltane::text

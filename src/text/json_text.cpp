@@ -6,11 +6,11 @@
 #include "errors.hpp"
 #include "text/json_record.hpp"
 
-namespace veltane::actions {
+namespace veltane::text {
 
 std::string json_string(std::string_view value) {
   try {
-    return net::Json(std::string(value)).dump();
+    return Json(std::string(value)).dump();
   } catch (const std::exception& error) {
     throw InstallerError::from_json(error);
   }
@@ -21,4 +21,4 @@ std::string json_string_content(std::string_view value) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::text

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace veltane::actions {
+namespace veltane::text {
 
 // The value as the inside of a JSON string literal (no surrounding quotes): quotes, backslashes and
 // control characters escaped, everything else (including UTF-8) unchanged. Invalid UTF-8 is an
@@ -14,4 +14,4 @@ std::string json_string_content(std::string_view value);
 // The value as a complete JSON string literal, with its quotes.
 std::string json_string(std::string_view value);
 
-}  // namespace veltane::actions
+}  // namespace veltane::text

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace veltane::actions {
+namespace veltane::text {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::string path_text(const std::filesystem::path& path) {
   return lossy_utf8(os::utf8_of(path));
 }
 
-}  // namespace veltane::actions
+}  // namespace veltane::text

@@ -15,9 +15,6 @@ namespace veltane::text {
 
 namespace {
 
-using net::DecodeError;
-using net::Json;
-
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }

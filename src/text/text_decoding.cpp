@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstdint>
 
-namespace veltane::net {
+namespace veltane::text {
 namespace {
 
 enum class Charset { utf8, utf16le, utf16be, windows1252 };
@@ -195,4 +195,4 @@ std::string decode_text(std::string_view body, std::string_view content_type) {
   return decode_utf8(body);
 }
 
-}  // namespace veltane::net
+}  // namespace veltane::text

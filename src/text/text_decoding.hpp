@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace veltane::net {
+namespace veltane::text {
 
 // The "charset" parameter of a Content-Type value, unquoted, if present.
 std::optional<std::string> charset_parameter(std::string_view content_type);
@@ -15,4 +15,4 @@ std::optional<std::string> charset_parameter(std::string_view content_type);
 // web's encoding rules: "us-ascii", "iso-8859-1" and "latin1" are read as windows-1252.
 std::string decode_text(std::string_view body, std::string_view content_type);
 
-}  // namespace veltane::net
+}  // namespace veltane::text

@@ -52,7 +52,7 @@ constexpr const char* listing_interrupted = "Interrupted.";
 // What the installation thread hands back: its result, the InstallerError that ended it, its
 // interruption, or anything else it threw (a fault, reported as an abnormal end).
 struct InstallationOutcome {
-  std::optional<InstallationResult> result;
+  std::optional<install::InstallationResult> result;
   std::optional<InstallerError> error;
   bool interrupted = false;
   std::exception_ptr fault;
@@ -76,7 +76,7 @@ class SenderClosing {
   std::shared_ptr<ProgressChannel> channel_;
 };
 
-InstallationResult install_with_progress(InstallRequest request) {
+install::InstallationResult install_with_progress(install::InstallRequest request) {
   auto channel = std::make_shared<ProgressChannel>();
   InstallationOutcome outcome;
 
@@ -84,7 +84,8 @@ InstallationResult install_with_progress(InstallRequest request) {
   std::jthread task([&outcome, channel, request = std::move(request)]() mutable {
     SenderClosing closing(channel);
     try {
-      outcome.result = do_install(std::move(request), ProgressSender(channel));
+      const ProgressSender progress(channel);
+      outcome.result = do_install(std::move(request), progress);
     } catch (const InstallerError& error) {
       outcome.error = error;
     } catch (const interrupt::InterruptedError&) {
@@ -136,7 +137,7 @@ InstallationResult install_with_progress(InstallRequest request) {
 }
 
 // Listings first, in this order; anything else is an installation.
-InstallationResult parse(CommandLine command_line) {
+install::InstallationResult parse(CommandLine command_line) {
   interrupt::set_interrupted_text(listing_interrupted);
   if (command_line.intermediary_generations) {
     return list_intermediary_generations(*command_line.intermediary_generations);
@@ -144,9 +145,9 @@ InstallationResult parse(CommandLine command_line) {
   if (command_line.loader_versions) return list_loader_versions(*command_line.loader_versions);
   if (command_line.game_versions) return list_game_versions(*command_line.game_versions);
   interrupt::set_interrupted_text(installation_interrupted);
-  return install_with_progress(InstallRequest{.client = std::move(command_line.client),
-                                              .mmc = std::move(command_line.mmc),
-                                              .server = std::move(command_line.server)});
+  return install_with_progress(install::InstallRequest{.client = std::move(command_line.client),
+                                                       .mmc = std::move(command_line.mmc),
+                                                       .server = std::move(command_line.server)});
 }
 
 void print_completion() {
@@ -175,7 +176,7 @@ int run(std::vector<std::string> arguments) {
   if (!parsed.command_line) return parsed.exit_status;
 
   try {
-    if (parse(std::move(*parsed.command_line)) == InstallationResult::Installed) print_completion();
+    if (parse(std::move(*parsed.command_line)) == install::InstallationResult::Installed) print_completion();
   } catch (const interrupt::InterruptedError&) {
     return report_interruption();
   } catch (const InstallerError& error) {

@@ -30,9 +30,9 @@ struct IntermediaryGenerationsCommand {
 
 // At most one subcommand is present after a successful parse.
 struct CommandLine {
-  std::optional<ClientCommand> client;
-  std::optional<MmcCommand> mmc;
-  std::optional<ServerCommand> server;
+  std::optional<install::ClientCommand> client;
+  std::optional<install::MmcCommand> mmc;
+  std::optional<install::ServerCommand> server;
   std::optional<GameVersionsCommand> game_versions;
   std::optional<LoaderVersionsCommand> loader_versions;
   std::optional<IntermediaryGenerationsCommand> intermediary_generations;

@@ -207,8 +207,8 @@ struct InstallBinding {
   std::string loader_version = "latest";
   bool exclude_wendle = false;
 
-  InstallOptions to_options() const {
-    InstallOptions options;
+  install::InstallOptions to_options() const {
+    install::InstallOptions options;
     if (gen_option->count() > 0) options.gen = parse_generation(gen);
     options.minecraft_version = minecraft_version;
     options.loader_type = loader_type;
@@ -411,18 +411,20 @@ void build_tree(Tree& tree, Bindings& values, const DefaultDirectories& defaults
 CommandLine to_command_line(const Tree& tree, const Bindings& values) {
   CommandLine command_line;
   if (tree.client->parsed()) {
-    command_line.client = ClientCommand{os::path_from_utf8(values.client_dir),
-                                        values.client_generate_profile == "true", values.client.to_options()};
+    command_line.client =
+        install::ClientCommand{os::path_from_utf8(values.client_dir),
+                               values.client_generate_profile == "true", values.client.to_options()};
   }
   if (tree.mmc->parsed()) {
-    command_line.mmc = MmcCommand{os::path_from_utf8(values.mmc_dir), values.mmc_generate_zip == "true",
-                                  values.mmc_copy_profile_path == "true", values.mmc.to_options()};
+    command_line.mmc =
+        install::MmcCommand{os::path_from_utf8(values.mmc_dir), values.mmc_generate_zip == "true",
+                            values.mmc_copy_profile_path == "true", values.mmc.to_options()};
   }
   if (tree.server->parsed()) {
-    ServerCommand server{os::path_from_utf8(values.server_dir), values.server_download_minecraft,
-                         std::nullopt, values.server.to_options()};
+    install::ServerCommand server{os::path_from_utf8(values.server_dir), values.server_download_minecraft,
+                                  std::nullopt, values.server.to_options()};
     if (tree.run->parsed()) {
-      ServerRunCommand run;
+      install::ServerRunCommand run;
       if (values.run_args_option->count() > 0) run.args = values.run_args;
       if (values.run_java_option->count() > 0) run.java = os::path_from_utf8(values.run_java);
       server.run = std::move(run);

@@ -19,7 +19,7 @@ namespace veltane::ui {
 
 namespace {
 
-bool is_listed(const net::manifest::MinecraftVersion& version, const GameVersionsCommand& command) {
+bool is_listed(const services::manifest::MinecraftVersion& version, const GameVersionsCommand& command) {
   return (command.show_snapshots && command.show_historical) || version.type == "release" ||
          (command.show_snapshots && version.type == "snapshot") ||
          (command.show_historical && version.is_historical());
@@ -33,9 +33,9 @@ void print_json(const nlohmann::ordered_json& document) {
 
 }  // namespace
 
-InstallationResult list_game_versions(const GameVersionsCommand& command) {
+install::InstallationResult list_game_versions(const GameVersionsCommand& command) {
   net::RequestPlan plan;
-  auto information = get_minecraft_information(command.gen);
+  auto information = install::get_minecraft_information(command.gen);
   std::string line;
   auto listed = nlohmann::ordered_json::array();
   for (const auto& version : information.versions) {
@@ -49,18 +49,18 @@ InstallationResult list_game_versions(const GameVersionsCommand& command) {
     fmt::print("Available Minecraft versions:\n\n{}\n", line);
   }
   std::fflush(stdout);
-  return InstallationResult::NothingInstalled;
+  return install::InstallationResult::NothingInstalled;
 }
 
-InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
+install::InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
   net::RequestPlan plan;
-  std::map<net::LoaderType, std::vector<net::meta::LoaderVersion>> all_versions;
+  std::map<services::LoaderType, std::vector<services::meta::LoaderVersion>> all_versions;
   try {
-    all_versions = net::meta::fetch_loader_versions(command.gen);
+    all_versions = services::meta::fetch_loader_versions(command.gen);
   } catch (const InstallerError& error) {
-    explain_generation_failure(error, command.gen);
+    install::explain_generation_failure(error, command.gen);
   }
-  net::LoaderType type = get_loader_type(command.loader_type);
+  services::LoaderType type = install::get_loader_type(command.loader_type);
   const auto& versions = all_versions.at(type);
   std::string line;
   auto listed = nlohmann::ordered_json::array();
@@ -72,28 +72,28 @@ InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
   if (command.json) {
     nlohmann::ordered_json latest = nullptr;
     if (!versions.empty()) latest = versions.front().version;
-    print_json({{"loader", std::string(net::loader_id(type))},
+    print_json({{"loader", std::string(services::loader_id(type))},
                 {"latest", std::move(latest)},
                 {"versions", std::move(listed)}});
   } else {
     std::string latest = versions.empty() ? "<not available>" : text::printable(versions.front().version);
-    auto name = net::display_name(type);
+    auto name = services::display_name(type);
     fmt::print("Latest {} Loader version: {}\nAvailable {} Loader versions:\n{}\n", name, latest, name, line);
   }
   std::fflush(stdout);
-  return InstallationResult::NothingInstalled;
+  return install::InstallationResult::NothingInstalled;
 }
 
-InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand& command) {
+install::InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand& command) {
   net::RequestPlan plan;
-  auto generations = net::meta::fetch_intermediary_generations();
+  auto generations = services::meta::fetch_intermediary_generations();
   if (command.json) {
     print_json({{"latest", generations.latest}, {"stable", generations.stable}});
   } else {
     fmt::print("Latest Generation: {}\nStable Generation: {}\n", generations.latest, generations.stable);
   }
   std::fflush(stdout);
-  return InstallationResult::NothingInstalled;
+  return install::InstallationResult::NothingInstalled;
 }
 
 }  // namespace veltane::ui

@@ -6,8 +6,8 @@
 
 namespace veltane::ui {
 
-InstallationResult list_game_versions(const GameVersionsCommand& command);
-InstallationResult list_loader_versions(const LoaderVersionsCommand& command);
-InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand& command);
+install::InstallationResult list_game_versions(const GameVersionsCommand& command);
+install::InstallationResult list_loader_versions(const LoaderVersionsCommand& command);
+install::InstallationResult list_intermediary_generations(const IntermediaryGenerationsCommand& command);
 
 }  // namespace veltane::ui

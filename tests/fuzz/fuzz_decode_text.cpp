@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto split = input.find('\n');
   const std::string_view content_type = split == std::string_view::npos ? "" : input.substr(0, split);
   const std::string_view body = split == std::string_view::npos ? input : input.substr(split + 1);
-  const std::string text = veltane::net::decode_text(body, content_type);
+  const std::string text = veltane::text::decode_text(body, content_type);
   veltane::fuzz::check(veltane::text::is_valid_utf8(text), "decoded text is UTF-8");
-  (void)veltane::net::charset_parameter(content_type);
+  (void)veltane::text::charset_parameter(content_type);
   return 0;
 }

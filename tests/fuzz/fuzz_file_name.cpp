@@ -49,7 +49,7 @@ void check_printable(std::string_view text) {
 void check_library_path(std::string_view name) {
   std::string path;
   try {
-    path = veltane::actions::split_artifact(name);
+    path = veltane::services::split_artifact(name);
   } catch (const veltane::InstallerError&) {
     return;
   }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view jar = veltane::fuzz::as_text(data, size);
   std::string value;
   try {
-    value = veltane::actions::read_jar_manifest_attribute_from_bytes(jar, "Main-Class");
+    value = veltane::archive::read_jar_manifest_attribute_from_bytes(jar, "Main-Class");
   } catch (const veltane::InstallerError&) {
     return 0;
   }

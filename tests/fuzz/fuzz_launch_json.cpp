@@ -13,9 +13,9 @@ namespace {
 
 using veltane::InstallerError;
 using veltane::fuzz::check;
-using veltane::net::Json;
-namespace manifest = veltane::net::manifest;
-namespace meta = veltane::net::meta;
+using veltane::text::Json;
+namespace manifest = veltane::services::manifest;
+namespace meta = veltane::services::meta;
 
 constexpr const char* profile_name = "1.8.9-gen2";
 
@@ -68,7 +68,7 @@ void check_vanilla(std::string_view text) {
   }
   check(document.is_object(), "a read launch JSON is an object");
   const std::string edited = manifest::with_profile_id(document, profile_name);
-  const Json reread = veltane::net::parse_json_strict(edited);
+  const Json reread = veltane::text::parse_json_strict(edited);
   check(reread["id"] == profile_name, "the id is the profile name");
   try {
     const auto lwjgl = manifest::find_lwjgl_in(document, "1.8.9");
@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_vanilla(text);
   Json fetched;
   try {
-    fetched = veltane::net::parse_json_strict(text);
-  } catch (const veltane::net::DecodeError&) {
+    fetched = veltane::text::parse_json_strict(text);
+  } catch (const veltane::text::DecodeError&) {
     return 0;
   }
   if (fetched.is_object()) check_loader_edit(fetched);

@@ -15,7 +15,7 @@ void check_lookup(std::string_view input) {
   const auto split = input.find('\0');
   const std::string_view attribute = split == std::string_view::npos ? "Main-Class" : input.substr(0, split);
   const std::string_view manifest = split == std::string_view::npos ? input : input.substr(split + 1);
-  const auto value = veltane::actions::find_manifest_attribute(manifest, attribute);
+  const auto value = veltane::archive::find_manifest_attribute(manifest, attribute);
   if (!value) return;
   const std::string prefix = std::string(attribute) + ": ";
   check(manifest.starts_with(prefix) || manifest.find("\n" + prefix) != std::string_view::npos,
@@ -29,7 +29,7 @@ void check_lookup(std::string_view input) {
 }
 
 void check_wrap(std::string_view line) {
-  const std::string wrapped = veltane::actions::wrap_manifest_line(line);
+  const std::string wrapped = veltane::archive::wrap_manifest_line(line);
   // A CR LF inside the line itself could not be told from a fold.
   if (line.find("\r\n") != std::string_view::npos) return;
   const bool valid_utf8 = veltane::text::is_valid_utf8(line);

@@ -12,7 +12,7 @@ namespace {
 
 using veltane::InstallerError;
 using veltane::fuzz::check;
-using veltane::net::Json;
+using veltane::text::Json;
 
 const Json* member(const Json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -35,17 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Json game;
   Json loader = Json::object();
   try {
-    game = veltane::net::manifest::read_launch_json(std::string(game_text));
-    if (split != std::string_view::npos) loader = veltane::net::parse_json_strict(input.substr(split + 1));
+    game = veltane::services::manifest::read_launch_json(std::string(game_text));
+    if (split != std::string_view::npos) loader = veltane::text::parse_json_strict(input.substr(split + 1));
   } catch (const InstallerError&) {
     return 0;
-  } catch (const veltane::net::DecodeError&) {
+  } catch (const veltane::text::DecodeError&) {
     return 0;
   }
   // The caller finds the LWJGL version in the same document first; without one it stops earlier.
   std::string lwjgl_version;
   try {
-    lwjgl_version = veltane::net::manifest::find_lwjgl_in(game, "1.8.9").version;
+    lwjgl_version = veltane::services::manifest::find_lwjgl_in(game, "1.8.9").version;
   } catch (const InstallerError&) {
     return 0;
   }
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          !libraries->is_array() || lwjgl_version.empty();
   Json patch;
   try {
-    patch = veltane::actions::prism_pack::mmc_launch_json(game, "1.8.9", lwjgl_version, loader);
+    patch = veltane::launcher_files::mmc_launch_json(game, "1.8.9", lwjgl_version, loader);
   } catch (const InstallerError&) {
     check(refusable, "refused only without a client download, a library list or an LWJGL version");
     return 0;
@@ -76,6 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool has_jvm = jvm != nullptr && jvm->is_array();
   check(patch.contains("+jvmArgs") == has_jvm && (!has_jvm || patch["+jvmArgs"] == *jvm),
         "the loader's JVM arguments are carried over as they are");
-  check(veltane::net::parse_json_strict(patch.dump(2)) == patch, "the patch text reads back as the patch");
+  check(veltane::text::parse_json_strict(patch.dump(2)) == patch, "the patch text reads back as the patch");
   return 0;
 }

@@ -12,17 +12,17 @@
 namespace {
 
 using veltane::fuzz::check;
-using veltane::net::DecodeError;
-using veltane::net::Json;
+using veltane::text::DecodeError;
+using veltane::text::Json;
 
 template <class T>
 void decode_as(const Json& document) {
   try {
-    (void)veltane::net::decode<T>(document);
+    (void)veltane::text::decode<T>(document);
   } catch (const DecodeError&) {
   }
   try {
-    (void)veltane::net::decode<std::vector<T>>(document);
+    (void)veltane::text::decode<std::vector<T>>(document);
   } catch (const DecodeError&) {
   }
 }
@@ -30,13 +30,13 @@ void decode_as(const Json& document) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  namespace meta = veltane::net::meta;
-  namespace manifest = veltane::net::manifest;
+  namespace meta = veltane::services::meta;
+  namespace manifest = veltane::services::manifest;
   const std::string_view text = veltane::fuzz::as_text(data, size);
 
   Json document;
   try {
-    document = veltane::net::parse_json_strict(text);
+    document = veltane::text::parse_json_strict(text);
   } catch (const DecodeError& error) {
     // What plain parsing accepts, the strict parser may refuse only for a duplicate member or depth.
     const bool plain_accepts = !Json::parse(text.begin(), text.end(), nullptr, false).is_discarded();
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(Json::parse(text.begin(), text.end(), nullptr, false) == document,
         "a strictly parsed document equals the plainly parsed one");
   // The compact text of a parsed document is a document again, the same one.
-  check(veltane::net::parse_json_strict(document.dump()) == document,
+  check(veltane::text::parse_json_strict(document.dump()) == document,
         "dump then parse gives the document back");
 
   decode_as<std::string>(document);
@@ -67,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decode_as<manifest::VersionDownload>(document);
   decode_as<manifest::VersionDownloads>(document);
   decode_as<manifest::VersionDetails>(document);
-  decode_as<veltane::net::maven::MavenVersion>(document);
+  decode_as<veltane::services::maven::MavenVersion>(document);
   return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::chrono::sys_seconds instant;
   try {
     instant = veltane::text::parse_rfc3339(text);
-  } catch (const veltane::net::DecodeError&) {
+  } catch (const veltane::text::DecodeError&) {
     return 0;
   }
   check(text.size() >= 20, "an accepted text has a date, a time and an offset");

@@ -11,7 +11,7 @@
 namespace {
 
 using veltane::InstallerError;
-using veltane::actions::ZipReader;
+using veltane::archive::ZipReader;
 using veltane::fuzz::check;
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "errors.hpp"
 #include "support/temp_dir.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 namespace {
 
 using testing::read_file;
@@ -65,4 +65,4 @@ TEST(DirectoryWriter, CreatingADirectoryWhereAFileStandsFails) {
 }
 
 }  // namespace
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -8,7 +8,7 @@
 #include "support/temp_dir.hpp"
 #include "text/utf8.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 namespace {
 
 using testing::TempDir;
@@ -223,4 +223,4 @@ TEST(ComposeLaunchManifest, TheWrittenManifestReadsBack) {
 }
 
 }  // namespace
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -6,7 +6,7 @@
 #include "support/temp_dir.hpp"
 #include "support/zip_bytes.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 namespace {
 
 using testing::parse_zip;
@@ -102,4 +102,4 @@ TEST(ZipWriterCopy, ASourceThatIsNotAnArchiveFails) {
 }
 
 }  // namespace
-}  // namespace veltane::actions
+}  // namespace veltane::archive

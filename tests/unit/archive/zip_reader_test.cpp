@@ -6,7 +6,7 @@
 #include "errors.hpp"
 #include "support/zip_bytes.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 namespace {
 
 using testing::ZipSourceEntry;
@@ -127,4 +127,4 @@ TEST(ZipReader, FuzzedArchiveWithAShortDeflateStreamIsRefused) {
 }
 
 }  // namespace
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -7,7 +7,7 @@
 #include "support/temp_dir.hpp"
 #include "support/zip_bytes.hpp"
 
-namespace veltane::actions {
+namespace veltane::archive {
 namespace {
 
 using testing::parse_zip;
@@ -177,4 +177,4 @@ TEST(ZipWriter, AnArchiveInAMissingFolderFailsWithTheSystemError) {
 }
 
 }  // namespace
-}  // namespace veltane::actions
+}  // namespace veltane::archive

@@ -10,7 +10,7 @@
 
 #include "fs/atomic_file.hpp"
 #include "fs/file_descriptor.hpp"
-#include "net/partial_file.hpp"
+#include "net/transfer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace veltane::fs {
@@ -74,15 +74,15 @@ TEST(RemoveLeftovers, LeavesTheFilesOfRunningWritersAlone) {
   TempDir dir;
   AtomicFile atomic(dir / "profiles.json");
   atomic.write("being written");
-  net::PartialFile partial(dir / "lib.jar");
+  AtomicFile partial(dir / "lib.jar", net::download_file_options);
   partial.write("being downloaded");
   EXPECT_TRUE(is_temporary_file_name(atomic.temp_path().filename().native()));
-  EXPECT_TRUE(is_temporary_file_name(partial.temporary_path().filename().native()));
+  EXPECT_TRUE(is_temporary_file_name(partial.temp_path().filename().native()));
 
   remove_leftovers(dir.path(), Depth::folder_only);
 
   EXPECT_TRUE(std::filesystem::exists(atomic.temp_path()));
-  EXPECT_TRUE(std::filesystem::exists(partial.temporary_path()));
+  EXPECT_TRUE(std::filesystem::exists(partial.temp_path()));
   atomic.commit();
   partial.commit();
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"profiles.json", "lib.jar"}));

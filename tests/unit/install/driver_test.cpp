@@ -1,21 +1,18 @@
 // The installation driver without an install subcommand: nothing installed, nothing reported.
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <memory>
-
 #include "install/driver.hpp"
 
-namespace veltane::ui {
+#include <gtest/gtest.h>
+
+#include "support/recording_progress.hpp"
+
+namespace veltane::install {
 namespace {
 
 TEST(DoInstall, WithoutAnInstallSubcommandNothingIsInstalledOrReported) {
-  auto channel = std::make_shared<runtime::ProgressChannel>();
-  EXPECT_EQ(do_install(InstallRequest{}, runtime::ProgressSender(channel)),
-            InstallationResult::NothingInstalled);
-  channel->close();
-  EXPECT_EQ(channel->receive_for(std::chrono::milliseconds(0)), std::nullopt);
+  const testing::RecordingProgress progress;
+  EXPECT_EQ(do_install(InstallRequest{}, progress), InstallationResult::NothingInstalled);
+  EXPECT_TRUE(progress.reports().empty());
 }
 
 }  // namespace
-}  // namespace veltane::ui
+}  // namespace veltane::install

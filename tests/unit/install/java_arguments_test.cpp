@@ -3,7 +3,7 @@
 
 #include "install/java_arguments.hpp"
 
-namespace veltane::ui {
+namespace veltane::install {
 namespace {
 
 TEST(SplitJavaArguments, SplitsAtEverySingleSpace) {
@@ -25,4 +25,4 @@ TEST(SplitJavaArguments, SplitsAtEverySingleSpace) {
 }
 
 }  // namespace
-}  // namespace veltane::ui
+}  // namespace veltane::install

@@ -8,7 +8,7 @@
 #include "support/temp_dir.hpp"
 #include "support/zip_bytes.hpp"
 
-namespace veltane::actions {
+namespace veltane::install {
 namespace {
 
 using testing::parse_zip;
@@ -47,7 +47,7 @@ std::vector<std::string> names_of(const std::vector<testing::ZipRecord>& records
 
 LaunchArchiveInputs fabric_with_wendle(const std::filesystem::path& dir, const std::string& launcher) {
   LaunchArchiveInputs inputs;
-  inputs.loader_type = net::LoaderType::Fabric;
+  inputs.loader_type = services::LoaderType::Fabric;
   inputs.game_version = "1.8.9";
   inputs.server_dir = dir;
   inputs.class_path = {dir / "libraries/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar",
@@ -75,7 +75,7 @@ TEST(LaunchArchive, FabricWithWendle) {
                                    "META-INF/MANIFEST.MF",
                                    "fabric-server-launch.properties",
                                }));
-  const ZipReader reader(archive);
+  const archive::ZipReader reader(archive);
   EXPECT_EQ(reader.read("veltane-args.json"),
             R"({"wendle_jar":"libraries/net/veltanemc/wendle/0.3.0/wendle-0.3.0.jar",)"
             R"("main_class":"net.fabricmc.loader.impl.launch.knot.KnotServer",)"
@@ -110,7 +110,7 @@ TEST(LaunchArchive, QuiltWithoutWendleHasOnlyTheClassesAndItsOwnManifest) {
   TempDir dir;
   const std::string launcher = launcher_jar();
   LaunchArchiveInputs inputs;
-  inputs.loader_type = net::LoaderType::Quilt;
+  inputs.loader_type = services::LoaderType::Quilt;
   inputs.game_version = "1.8.9";
   inputs.server_dir = dir.path();
   inputs.class_path = {dir / "libraries/org/quiltmc/quilt-loader/0.26.0/quilt-loader-0.26.0.jar"};
@@ -123,7 +123,7 @@ TEST(LaunchArchive, QuiltWithoutWendleHasOnlyTheClassesAndItsOwnManifest) {
   const auto names = names_of(parse_zip(archive));
   EXPECT_EQ(names.size(), 4u);
   EXPECT_EQ(names.back(), "META-INF/MANIFEST.MF");
-  EXPECT_EQ(ZipReader(archive).read("META-INF/MANIFEST.MF"),
+  EXPECT_EQ(archive::ZipReader(archive).read("META-INF/MANIFEST.MF"),
             "Manifest-Version: 1.0\r\n"
             "Main-Class: org.quiltmc.loader.impl.launch.server.QuiltServerLauncher\r\n"
             "Class-Path: libraries/org/quiltmc/quilt-loader/0.26.0/quilt-loader-0.26.\r\n"
@@ -194,7 +194,7 @@ TEST(LaunchArchive, NeverHoldsTwoManifests) {
   builder.add({.name = "a.class", .content = "a"});
   const std::string launcher = builder.bytes();
   LaunchArchiveInputs inputs;
-  inputs.loader_type = net::LoaderType::Quilt;
+  inputs.loader_type = services::LoaderType::Quilt;
   inputs.server_dir = dir.path();
   inputs.launch_main_class = "a.B";
   inputs.launcher_archive = launcher;
@@ -204,4 +204,4 @@ TEST(LaunchArchive, NeverHoldsTwoManifests) {
 }
 
 }  // namespace
-}  // namespace veltane::actions
+}  // namespace veltane::install

@@ -6,7 +6,7 @@
 #include "errors.hpp"
 #include "install/server.hpp"
 
-namespace veltane::actions::server {
+namespace veltane::install::server {
 namespace {
 
 struct UrlCase {
@@ -41,4 +41,4 @@ TEST(WendleVersion, RefusesNamesThatLeaveTheFolder) {
 }
 
 }  // namespace
-}  // namespace veltane::actions::server
+}  // namespace veltane::install::server

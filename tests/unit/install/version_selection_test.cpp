@@ -4,13 +4,13 @@
 #include "errors.hpp"
 #include "install/version_selection.hpp"
 
-namespace veltane::ui {
+namespace veltane::install {
 namespace {
 
-using net::Side;
-using net::manifest::MinecraftVersion;
-using net::meta::IntermediaryVersion;
-using net::meta::LoaderVersion;
+using services::Side;
+using services::manifest::MinecraftVersion;
+using services::meta::IntermediaryVersion;
+using services::meta::LoaderVersion;
 
 MinecraftVersion game(const std::string& id, const std::string& type = "release") {
   return {id, type, "https://m/" + id + ".json", {}, "https://m/" + id + "/details.json"};
@@ -107,10 +107,10 @@ TEST(SelectMinecraftVersion, Failures) {
 }
 
 TEST(LoaderType, MatchedWithoutRegardToCase) {
-  EXPECT_EQ(get_loader_type("fabric"), net::LoaderType::Fabric);
-  EXPECT_EQ(get_loader_type("FaBrIc"), net::LoaderType::Fabric);
-  EXPECT_EQ(get_loader_type("quilt"), net::LoaderType::Quilt);
-  EXPECT_EQ(get_loader_type("QUILT"), net::LoaderType::Quilt);
+  EXPECT_EQ(get_loader_type("fabric"), services::LoaderType::Fabric);
+  EXPECT_EQ(get_loader_type("FaBrIc"), services::LoaderType::Fabric);
+  EXPECT_EQ(get_loader_type("quilt"), services::LoaderType::Quilt);
+  EXPECT_EQ(get_loader_type("QUILT"), services::LoaderType::Quilt);
   for (const char* text : {"", "forge", "quilt ", "fabricc", "fabri"}) {
     EXPECT_EQ(failure([&] { get_loader_type(text); }), "Unsupported loader type!") << text;
   }
@@ -130,4 +130,4 @@ TEST(LoaderVersion, LatestIsTheFirstListedWhateverItsStability) {
 }
 
 }  // namespace
-}  // namespace veltane::ui
+}  // namespace veltane::install

@@ -3,10 +3,10 @@
 
 #include "launcher_files/agent_argument.hpp"
 
-namespace veltane::actions::client {
+namespace veltane::launcher_files {
 namespace {
 
-using net::Json;
+using text::Json;
 
 TEST(AddAgentArgument, EditsOnlyAsFarAsTheShapeAllows) {
   struct Case {
@@ -51,4 +51,4 @@ TEST(AgentArgument, PathIsAbsoluteWithoutResolvingLinks) {
 }
 
 }  // namespace
-}  // namespace veltane::actions::client
+}  // namespace veltane::launcher_files

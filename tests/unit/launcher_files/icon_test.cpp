@@ -7,7 +7,7 @@
 #include "launcher_files/icon.hpp"
 #include "resources/resources.hpp"
 
-namespace veltane::actions::client {
+namespace veltane::launcher_files {
 namespace {
 
 // An independent decoder, so the encoder is not checked against itself.
@@ -59,4 +59,4 @@ TEST(IconString, IsADataUrlOfTheEmbeddedLogo) {
 }
 
 }  // namespace
-}  // namespace veltane::actions::client
+}  // namespace veltane::launcher_files

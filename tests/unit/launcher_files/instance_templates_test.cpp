@@ -4,7 +4,7 @@
 #include "errors.hpp"
 #include "launcher_files/instance_templates.hpp"
 
-namespace veltane::actions::prism_pack {
+namespace veltane::launcher_files {
 namespace {
 
 ComponentListValues values() {
@@ -116,7 +116,7 @@ TEST(IntermediaryPatch, ByteForByte) {
 
 TEST(IntermediaryPatch, QuotesInValuesKeepItValidJson) {
   auto text = intermediary_patch("1\"8", "a\\b", "g:\"a", "https://m.test/releases");
-  auto parsed = net::parse_json_strict(text);
+  auto parsed = text::parse_json_strict(text);
   EXPECT_EQ(parsed["requires"][0]["equals"], "1\"8");
   EXPECT_EQ(parsed["version"], "a\\b");
   EXPECT_EQ(parsed["libraries"][0]["name"], "g:\"a:a\\b");
@@ -131,4 +131,4 @@ TEST(InstanceCfg, ByteForByte) {
 }
 
 }  // namespace
-}  // namespace veltane::actions::prism_pack
+}  // namespace veltane::launcher_files

@@ -10,26 +10,26 @@
 #include "support/temp_dir.hpp"
 #include "text/json_record.hpp"
 
-namespace veltane::actions::client {
+namespace veltane::launcher_files {
 namespace {
 
 namespace fs = std::filesystem;
-using net::Json;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
+using text::Json;
 
 constexpr const char* kName = "Veltane Gen2 Fabric 1.8.9";
 
-net::manifest::MinecraftVersion game_version(const std::string& id = "1.8.9") {
-  net::manifest::MinecraftVersion version;
+services::manifest::MinecraftVersion game_version(const std::string& id = "1.8.9") {
+  services::manifest::MinecraftVersion version;
   version.id = id;
   version.type = "release";
   return version;
 }
 
 void update(const fs::path& dir, const std::string& profile_id = "fabric-loader-0.16.9-1.8.9",
-            net::LoaderType loader = net::LoaderType::Fabric, std::uint32_t generation = 2) {
+            services::LoaderType loader = services::LoaderType::Fabric, std::uint32_t generation = 2) {
   update_profiles(dir, profile_id, game_version(), loader, generation);
 }
 
@@ -181,7 +181,7 @@ TEST(UpdateProfiles, AddsANewProfileUnderItsOwnKey) {
 TEST(UpdateProfiles, NameFollowsGenerationAndLoader) {
   TempDir dir;
   write_file(dir.path() / "launcher_profiles.json", R"({"profiles":{}})");
-  update_profiles(dir.path(), "quilt-id", game_version("b1.7.3"), net::LoaderType::Quilt, 12);
+  update_profiles(dir.path(), "quilt-id", game_version("b1.7.3"), services::LoaderType::Quilt, 12);
   const Json after = Json::parse(read_file(dir.path() / "launcher_profiles.json"));
   EXPECT_EQ(keys(after["profiles"]), std::vector<std::string>{"Veltane Gen12 Quilt b1.7.3"});
 }
@@ -265,8 +265,8 @@ TEST(UpdateProfiles, ALauncherWritingTheFileMeanwhileLosesNothing) {
       };
 
       const std::string error = error_of([&] {
-        update_profiles(dir.path(), "fabric-loader-0.16.9-1.8.9", game_version(), net::LoaderType::Fabric, 2,
-                        launcher);
+        update_profiles(dir.path(), "fabric-loader-0.16.9-1.8.9", game_version(),
+                        services::LoaderType::Fabric, 2, launcher);
       });
 
       if (launcher_writes == 1) {
@@ -299,4 +299,4 @@ TEST(UpdateProfiles, ALinkedProfilesFileStaysALink) {
 }
 
 }  // namespace
-}  // namespace veltane::actions::client
+}  // namespace veltane::launcher_files

@@ -5,7 +5,7 @@
 #include "launcher_files/library_upgrade.hpp"
 #include "text/json_record.hpp"
 
-namespace veltane::actions::prism_pack {
+namespace veltane::launcher_files {
 namespace {
 
 struct NameCase {
@@ -41,7 +41,7 @@ TEST(LibraryNames, FewerThanTwoColonsIsAnError) {
 }
 
 TEST(LibraryUpgradePatch, OrdinaryNamesGiveTheLauncherLayout) {
-  net::meta::ProfileJsonLibrary library{"org.ow2.asm:asm:9.7", "https://maven.example.test/releases/"};
+  services::meta::ProfileJsonLibrary library{"org.ow2.asm:asm:9.7", "https://maven.example.test/releases/"};
   EXPECT_EQ(library_upgrade_patch(library, LibraryComponent::from_name(library.name)),
             R"({"formatVersion": 1, "libraries": [{"name": "org.ow2.asm:asm:9.7","url": )"
             R"("https://maven.example.test/releases/"}], "name": "asm", "type": "release", )"
@@ -49,10 +49,10 @@ TEST(LibraryUpgradePatch, OrdinaryNamesGiveTheLauncherLayout) {
 }
 
 TEST(LibraryUpgradePatch, QuotesAndBackslashesStayInsideTheirStrings) {
-  net::meta::ProfileJsonLibrary library{R"(evil"group:a\b:1"}], "x": "y)", "https://m.test/\"\\"};
+  services::meta::ProfileJsonLibrary library{R"(evil"group:a\b:1"}], "x": "y)", "https://m.test/\"\\"};
   auto component = LibraryComponent::from_name(library.name);
   auto text = library_upgrade_patch(library, component);
-  auto parsed = net::parse_json_strict(text);
+  auto parsed = text::parse_json_strict(text);
   EXPECT_EQ(parsed["libraries"][0]["name"], library.name);
   EXPECT_EQ(parsed["libraries"][0]["url"], library.url);
   EXPECT_EQ(parsed["name"], component.artifact);
@@ -62,4 +62,4 @@ TEST(LibraryUpgradePatch, QuotesAndBackslashesStayInsideTheirStrings) {
 }
 
 }  // namespace
-}  // namespace veltane::actions::prism_pack
+}  // namespace veltane::launcher_files

@@ -7,10 +7,10 @@
 #include "errors.hpp"
 #include "launcher_files/mmc_launch_json.hpp"
 
-namespace veltane::actions::prism_pack {
+namespace veltane::launcher_files {
 namespace {
 
-using net::Json;
+using text::Json;
 
 const Json client_download =
     Json::parse(R"({"sha1":"abc","size":12,"url":"https://example.test/client.jar"})");
@@ -207,4 +207,4 @@ TEST(MmcLaunchJson, PrettyOutputUsesTwoSpaces) {
 }
 
 }  // namespace
-}  // namespace veltane::actions::prism_pack
+}  // namespace veltane::launcher_files

@@ -151,7 +151,7 @@ Server* HttpTest::server_ = nullptr;
 
 TEST_F(HttpTest, SequentialRequestsReuseOneConnection) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(get_bytes(url("/bytes?hex=6869&reuse"), any_size), "hi");
-  Json log = get_json_document(url("/log"));
+  text::Json log = get_json_document(url("/log"));
   std::set<int> connections;
   for (const auto& entry : log) {
     if (entry[0].get<std::string>().find("reuse") != std::string::npos)
@@ -161,7 +161,7 @@ TEST_F(HttpTest, SequentialRequestsReuseOneConnection) {
 }
 
 TEST_F(HttpTest, RequestsCarryTheClientHeadersOnly) {
-  Json headers = get_json_document(url("/headers"));
+  text::Json headers = get_json_document(url("/headers"));
   EXPECT_EQ(headers.value("user-agent", ""), "veltane-installer/0.4.0");
   EXPECT_EQ(headers.value("accept", ""), "*/*");
   EXPECT_FALSE(headers.contains("accept-encoding")) << headers.dump();
@@ -207,7 +207,9 @@ TEST_F(HttpTest, TextIsDecodedByItsCharset) {
 
 struct Versioned {
   std::string version;
-  static Versioned from_json(const Json& json) { return {required<std::string>(json, "version")}; }
+  static Versioned from_json(const text::Json& json) {
+    return {text::required<std::string>(json, "version")};
+  }
 };
 
 TEST_F(HttpTest, JsonIsDecodedStrictlyWithHttpDiagnostics) {
@@ -429,7 +431,7 @@ TEST_F(HttpTest, PlanAsksEachUrlOnceForEveryCaller) {
     const std::string once = url("/bytes?hex=7b7d&type=application/json&asked-once");
     EXPECT_EQ(get_bytes(once, json_document_limit), "{}");
     EXPECT_EQ(get_text(once), "{}");
-    EXPECT_EQ(get_json_document(once), Json::object());
+    EXPECT_EQ(get_json_document(once), text::Json::object());
     EXPECT_EQ(error_of([&] { get_bytes(url("/status/503?failed-once"), any_size); }),
               "HTTP status server error (503 Service Unavailable) for url (" +
                   url("/status/503?failed-once") + ")");

@@ -1,6 +1,7 @@
 // The POSIX side of the platform layer's file calls: what fs/ relies on from them.
 #include "os/file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -78,25 +79,13 @@ TEST(OsFile, CreateNewRefusesAnExistingFileAndReplaceFileRenamesOverOne) {
   EXPECT_FALSE(std::filesystem::exists(dir / "new"));
 }
 
-TEST(OsFile, UniqueFileFillsTheSixLettersAndKeepsTheSuffix) {
+TEST(OsFile, NewFileModeIsTheUmasksNotMkstemps) {
   TempDir dir;
-  const std::string pattern = (dir / ".name.XXXXXX.part").string();
-  std::string first = pattern;
-  std::string second = pattern;
-  Descriptor a(create_unique_file(first, 5));
-  Descriptor b(create_unique_file(second, 5));
-  ASSERT_GE(a.get(), 0);
-  ASSERT_GE(b.get(), 0);
-  EXPECT_NE(first, second);
-  for (const auto& name : {first, second}) {
-    EXPECT_EQ(name.size(), pattern.size());
-    EXPECT_TRUE(name.ends_with(".part")) << name;
-    EXPECT_EQ(name.find("XXXXXX"), std::string::npos) << name;
-    EXPECT_TRUE(std::filesystem::is_regular_file(name)) << name;
-  }
-  // An ordinary new file's permissions, not mkstemp's 0600.
+  Descriptor file(::open((dir / "a").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+  ASSERT_GE(file.get(), 0);
+  ASSERT_EQ(give_new_file_mode(file.get()), 0);
   struct stat status {};
-  ASSERT_EQ(::stat(first.c_str(), &status), 0);
+  ASSERT_EQ(::fstat(file.get(), &status), 0);
   const mode_t mask = ::umask(022);
   ::umask(mask);
   EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);

@@ -5,7 +5,7 @@
 #include "services/manifest.hpp"
 #include "settings.hpp"
 
-namespace veltane::net::manifest {
+namespace veltane::services::manifest {
 namespace {
 
 TEST(ManifestUrls, PathsWithAndWithoutGeneration) {
@@ -33,14 +33,14 @@ TEST(VanillaLaunchJson, IdIsSetInPlaceAndTheOutputIsCompactUtf8) {
       {R"({"id": 5, "z": "caf\u00e9 ☕"})", "{\"id\":\"1.8.9-gen2\",\"z\":\"caf\u00e9 \u2615\"}"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(with_profile_id(read_launch_json(c.fetched), "1.8.9-gen2"), c.expected) << c.fetched;
+    EXPECT_EQ(with_profile_id(manifest::read_launch_json(c.fetched), "1.8.9-gen2"), c.expected) << c.fetched;
   }
 }
 
 TEST(VanillaLaunchJson, TextThatIsNotAnObjectFails) {
   auto failure = [](const std::string& text) -> std::string {
     try {
-      read_launch_json(text);
+      manifest::read_launch_json(text);
     } catch (const InstallerError& error) {
       return error.what();
     }
@@ -101,7 +101,7 @@ TEST(FindLwjgl, FirstLibraryWhoseArtifactIsLwjgl) {
        "", "3.2.1"},
   };
   for (const auto& c : cases) {
-    Json launch_json = {{"id", "1.8.9"}, {"libraries", Json::parse(c.libraries)}};
+    text::Json launch_json = {{"id", "1.8.9"}, {"libraries", text::Json::parse(c.libraries)}};
     auto found = find_lwjgl_in(launch_json, "1.8.9");
     EXPECT_EQ(found.url, c.url) << c.libraries;
     EXPECT_EQ(found.version, c.version) << c.libraries;
@@ -119,7 +119,7 @@ TEST(FindLwjgl, NoMatchNamesTheVersion) {
   };
   for (const char* document : documents) {
     try {
-      find_lwjgl_in(Json::parse(document), "1.8.9");
+      find_lwjgl_in(text::Json::parse(document), "1.8.9");
       ADD_FAILURE() << "expected no match in " << document;
     } catch (const InstallerError& error) {
       EXPECT_STREQ(error.what(), "Unable to find lwjgl version for Minecraft 1.8.9") << document;
@@ -128,4 +128,4 @@ TEST(FindLwjgl, NoMatchNamesTheVersion) {
 }
 
 }  // namespace
-}  // namespace veltane::net::manifest
+}  // namespace veltane::services::manifest

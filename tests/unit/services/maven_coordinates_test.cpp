@@ -5,7 +5,7 @@
 
 #include "errors.hpp"
 
-namespace veltane::actions {
+namespace veltane::services {
 namespace {
 
 using namespace std::string_literals;
@@ -88,4 +88,4 @@ TEST(SplitArtifact, TheErrorNamesThePartWithControlsEscaped) {
 }
 
 }  // namespace
-}  // namespace veltane::actions
+}  // namespace veltane::services

@@ -4,7 +4,7 @@
 #include "services/maven.hpp"
 #include "settings.hpp"
 
-namespace veltane::net::maven {
+namespace veltane::services::maven {
 namespace {
 
 TEST(MavenUrls, ArtifactPathAppendedUnchanged) {
@@ -17,4 +17,4 @@ TEST(MavenUrls, ArtifactPathAppendedUnchanged) {
 }
 
 }  // namespace
-}  // namespace veltane::net::maven
+}  // namespace veltane::services::maven

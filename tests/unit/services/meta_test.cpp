@@ -4,7 +4,7 @@
 #include "services/meta.hpp"
 #include "settings.hpp"
 
-namespace veltane::net::meta {
+namespace veltane::services::meta {
 namespace {
 
 TEST(MetaUrls, PathsWithAndWithoutGeneration) {
@@ -48,8 +48,8 @@ TEST(ProfileJsonLibrary, WrittenWithNameThenUrl) {
 // The document as the client installation would receive it, with `release` in place of the release
 // repository address: a renamed library's url reads "release/", the address ending with "/".
 std::string edited(const std::string& document_text, const std::vector<ProfileJsonLibrary>& added = {}) {
-  Json document = Json::parse(document_text);
-  edit_launch_json(document, "1.8.9-gen2", added);
+  text::Json document = text::Json::parse(document_text);
+  meta::edit_launch_json(document, "1.8.9-gen2", added);
   std::string text = document.dump();
   const std::string release = settings::maven_release_url();
   for (auto at = text.find(release); at != std::string::npos; at = text.find(release, at)) {
@@ -119,4 +119,4 @@ TEST(LaunchJsonEdits, WithoutALibraryListNothingIsAdded) {
 }
 
 }  // namespace
-}  // namespace veltane::net::meta
+}  // namespace veltane::services::meta

@@ -11,20 +11,20 @@
 #include "services/maven.hpp"
 #include "services/meta.hpp"
 
-namespace veltane::net {
+namespace veltane::services {
 namespace {
 
 struct RecordCase {
   const char* name;
-  std::function<void(const Json&)> decode;  // decodes one object as the record
-  std::string valid;                        // a complete object
+  std::function<void(const text::Json&)> decode;  // decodes one object as the record
+  std::string valid;                              // a complete object
   std::vector<const char*> required;
   std::vector<const char*> optional;
 };
 
 template <class T>
-std::function<void(const Json&)> decoder() {
-  return [](const Json& value) { (void)net::decode<T>(value); };
+std::function<void(const text::Json&)> decoder() {
+  return [](const text::Json& value) { (void)text::decode<T>(value); };
 }
 
 const char* const manifest_entry =
@@ -93,14 +93,14 @@ std::vector<RecordCase> record_cases() {
 }
 
 // A value of another JSON type than `value`.
-Json wrong_type_for(const Json& value) {
-  return value.is_string() ? Json(1) : Json("text");
+text::Json wrong_type_for(const text::Json& value) {
+  return value.is_string() ? text::Json(1) : text::Json("text");
 }
 
 TEST(Records, CompleteObjectWithUnknownMembersDecodes) {
   for (const auto& c : record_cases()) {
-    Json object = parse_json_strict(c.valid);
-    object["unknownMember"] = Json::array({1, "two"});
+    text::Json object = text::parse_json_strict(c.valid);
+    object["unknownMember"] = text::Json::array({1, "two"});
     EXPECT_NO_THROW(c.decode(object)) << c.name;
   }
 }
@@ -108,9 +108,9 @@ TEST(Records, CompleteObjectWithUnknownMembersDecodes) {
 TEST(Records, MissingRequiredMemberFails) {
   for (const auto& c : record_cases()) {
     for (const char* key : c.required) {
-      Json object = parse_json_strict(c.valid);
+      text::Json object = text::parse_json_strict(c.valid);
       object.erase(key);
-      EXPECT_THROW(c.decode(object), DecodeError) << c.name << " without " << key;
+      EXPECT_THROW(c.decode(object), text::DecodeError) << c.name << " without " << key;
     }
   }
 }
@@ -118,7 +118,7 @@ TEST(Records, MissingRequiredMemberFails) {
 TEST(Records, AbsentOrNullOptionalMemberDecodes) {
   for (const auto& c : record_cases()) {
     for (const char* key : c.optional) {
-      Json object = parse_json_strict(c.valid);
+      text::Json object = text::parse_json_strict(c.valid);
       object[key] = nullptr;
       EXPECT_NO_THROW(c.decode(object)) << c.name << " with null " << key;
       object.erase(key);
@@ -132,9 +132,9 @@ TEST(Records, MemberOfWrongTypeFails) {
     for (const auto& keys : {c.required, c.optional}) {
       for (const char* key : keys) {
         if (std::string(key) == "libraries") continue;  // any JSON value is accepted there
-        Json object = parse_json_strict(c.valid);
+        text::Json object = text::parse_json_strict(c.valid);
         object[key] = wrong_type_for(object[key]);
-        EXPECT_THROW(c.decode(object), DecodeError) << c.name << " with wrong " << key;
+        EXPECT_THROW(c.decode(object), text::DecodeError) << c.name << " with wrong " << key;
       }
     }
   }
@@ -144,42 +144,44 @@ TEST(Records, MemberGivenTwiceFails) {
   for (const auto& c : record_cases()) {
     for (const auto& keys : {c.required, c.optional}) {
       for (const char* key : keys) {
-        Json object = parse_json_strict(c.valid);
+        text::Json object = text::parse_json_strict(c.valid);
         // Appending the member again as text keeps the document otherwise valid.
         std::string text = object.dump();
         text.insert(text.size() - 1, ",\"" + std::string(key) + "\":" + object[key].dump());
-        EXPECT_THROW(c.decode(parse_json_strict(text)), DecodeError) << c.name << " with " << key << " twice";
+        EXPECT_THROW(c.decode(text::parse_json_strict(text)), text::DecodeError)
+            << c.name << " with " << key << " twice";
       }
     }
   }
 }
 
 TEST(Records, NumbersOutsideTheirRangeFail) {
+  EXPECT_THROW(text::decode<manifest::VersionDownload>(
+                   text::parse_json_strict(R"({"sha1":"a","size":4294967296,"url":"u"})")),
+               text::DecodeError);
   EXPECT_THROW(
-      decode<manifest::VersionDownload>(parse_json_strict(R"({"sha1":"a","size":4294967296,"url":"u"})")),
-      DecodeError);
-  EXPECT_THROW(decode<manifest::VersionDownload>(parse_json_strict(R"({"sha1":"a","size":-1,"url":"u"})")),
-               DecodeError);
-  EXPECT_THROW(decode<meta::LoaderVersion>(parse_json_strict(
+      text::decode<manifest::VersionDownload>(text::parse_json_strict(R"({"sha1":"a","size":-1,"url":"u"})")),
+      text::DecodeError);
+  EXPECT_THROW(text::decode<meta::LoaderVersion>(text::parse_json_strict(
                    R"({"version":"1","stable":true,"maven":"m","separator":".","build":2147483648})")),
-               DecodeError);
-  EXPECT_THROW(decode<meta::IntermediaryGenerations>(parse_json_strict(
+               text::DecodeError);
+  EXPECT_THROW(text::decode<meta::IntermediaryGenerations>(text::parse_json_strict(
                    R"({"latestIntermediaryGeneration":-1,"stableIntermediaryGeneration":2})")),
-               DecodeError);
+               text::DecodeError);
 }
 
 TEST(Records, MalformedTextIsDescribedWithoutTheReadersInternalTag) {
   try {
-    parse_json_strict(R"({"id": "1.8.9)");
+    text::parse_json_strict(R"({"id": "1.8.9)");
     FAIL() << "cut text parsed";
-  } catch (const DecodeError& error) {
+  } catch (const text::DecodeError& error) {
     EXPECT_TRUE(std::string_view(error.what()).starts_with("parse error at line 1, column ")) << error.what();
   }
 }
 
 TEST(Records, DecodedValues) {
-  auto manifest = decode<manifest::VersionManifest>(
-      parse_json_strict(std::string(R"({"latest":)") + latest + R"(,"versions":[)" + manifest_entry + "]}"));
+  auto manifest = text::decode<manifest::VersionManifest>(text::parse_json_strict(
+      std::string(R"({"latest":)") + latest + R"(,"versions":[)" + manifest_entry + "]}"));
   EXPECT_EQ(manifest.latest.pending, "p");
   EXPECT_EQ(manifest.latest.old_alpha, "a");
   ASSERT_EQ(manifest.versions.size(), 1u);
@@ -187,38 +189,38 @@ TEST(Records, DecodedValues) {
   EXPECT_EQ(manifest.versions[0].details, "https://x/1.8.9/details.json");
   EXPECT_EQ(manifest.versions[0].release_time.time_since_epoch().count(), 1449134679);
 
-  auto generations = decode<meta::IntermediaryGenerations>(
-      parse_json_strict(R"({"stableIntermediaryGeneration":2,"latestIntermediaryGeneration":3})"));
+  auto generations = text::decode<meta::IntermediaryGenerations>(
+      text::parse_json_strict(R"({"stableIntermediaryGeneration":2,"latestIntermediaryGeneration":3})"));
   EXPECT_EQ(generations.latest, 3u);
   EXPECT_EQ(generations.stable, 2u);
 
   auto maven_version =
-      decode<maven::MavenVersion>(parse_json_strict(R"({"isSnapshot":true,"version":"1.2.0"})"));
+      text::decode<maven::MavenVersion>(text::parse_json_strict(R"({"isSnapshot":true,"version":"1.2.0"})"));
   EXPECT_TRUE(maven_version.is_snapshot);
   EXPECT_EQ(maven_version.version, "1.2.0");
 
-  auto details = decode<manifest::VersionDetails>(
-      parse_json_strict(R"({"normalizedVersion":"1.8.9","downloads":{"server":null}})"));
+  auto details = text::decode<manifest::VersionDetails>(
+      text::parse_json_strict(R"({"normalizedVersion":"1.8.9","downloads":{"server":null}})"));
   EXPECT_FALSE(details.libraries.has_value());
   EXPECT_FALSE(details.downloads.client.has_value());
   EXPECT_FALSE(details.downloads.server.has_value());
 }
 
 TEST(Records, ReleaseTimeMustBeRfc3339) {
-  Json entry = parse_json_strict(manifest_entry);
+  text::Json entry = text::parse_json_strict(manifest_entry);
   entry["releaseTime"] = "2015-12-03T09:24:39+0000";
-  EXPECT_THROW(decode<manifest::MinecraftVersion>(entry), DecodeError);
+  EXPECT_THROW(text::decode<manifest::MinecraftVersion>(entry), text::DecodeError);
 }
 
 TEST(Records, HistoricalKinds) {
-  Json entry = parse_json_strict(manifest_entry);
+  text::Json entry = text::parse_json_strict(manifest_entry);
   for (const char* type : {"release", "snapshot", "pending"}) {
     entry["type"] = type;
-    EXPECT_FALSE(decode<manifest::MinecraftVersion>(entry).is_historical()) << type;
+    EXPECT_FALSE(text::decode<manifest::MinecraftVersion>(entry).is_historical()) << type;
   }
   for (const char* type : {"old_alpha", "old_beta", "alpha_server", "classic_server", "Release", ""}) {
     entry["type"] = type;
-    EXPECT_TRUE(decode<manifest::MinecraftVersion>(entry).is_historical()) << type;
+    EXPECT_TRUE(text::decode<manifest::MinecraftVersion>(entry).is_historical()) << type;
   }
 }
 
@@ -237,4 +239,4 @@ TEST(Records, LoaderStabilityLooksOnlyAtTheVersionText) {
 }
 
 }  // namespace
-}  // namespace veltane::net
+}  // namespace veltane::services

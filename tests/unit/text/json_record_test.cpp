@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace veltane::net {
+namespace veltane::text {
 namespace {
 
 std::string nested_arrays(std::size_t depth) {
@@ -62,4 +62,4 @@ TEST(ParseJsonStrict, DuplicateMemberIsRefusedAtAnyLevel) {
 }
 
 }  // namespace
-}  // namespace veltane::net
+}  // namespace veltane::text

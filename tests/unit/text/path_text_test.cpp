@@ -3,7 +3,7 @@
 
 #include "text/path_text.hpp"
 
-namespace veltane::actions {
+namespace veltane::text {
 namespace {
 
 constexpr const char* fffd = "\xEF\xBF\xBD";
@@ -41,4 +41,4 @@ TEST(PathText, KeepsARelativePathRelative) {
 }
 
 }  // namespace
-}  // namespace veltane::actions
+}  // namespace veltane::text

@@ -65,7 +65,7 @@ TEST(Rfc3339, RejectedTexts) {
       " 2015-12-03T09:24:39Z",
   };
   for (const char* text : cases) {
-    EXPECT_THROW(parse_rfc3339(text), net::DecodeError) << text;
+    EXPECT_THROW(parse_rfc3339(text), DecodeError) << text;
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace veltane::net {
+namespace veltane::text {
 namespace {
 
 TEST(TextDecoding, CharsetParameter) {
@@ -70,4 +70,4 @@ TEST(TextDecoding, DecodesToUtf8) {
 }
 
 }  // namespace
-}  // namespace veltane::net
+}  // namespace veltane::text
