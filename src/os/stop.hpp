@@ -32,6 +32,7 @@ void forward_stop(ProcessId child, int number) noexcept;
 class Notifier {
  public:
   Notifier();  // throws std::system_error
+  ~Notifier();
   Notifier(const Notifier&) = delete;
   Notifier& operator=(const Notifier&) = delete;
   void notify() noexcept;

@@ -64,6 +64,11 @@ Notifier::Notifier() {
   write_fd_ = fds[1];
 }
 
+Notifier::~Notifier() {
+  ::close(read_fd_);
+  ::close(write_fd_);
+}
+
 void Notifier::notify() noexcept {
   const char byte = 1;
   const ssize_t ignored = ::write(write_fd_, &byte, 1);  // a full pipe already holds a wake-up

@@ -54,6 +54,10 @@ Notifier::Notifier() {
   if (event_ == nullptr) throw std::system_error(errno_from_windows(GetLastError()), std::generic_category());
 }
 
+Notifier::~Notifier() {
+  CloseHandle(static_cast<HANDLE>(event_));
+}
+
 void Notifier::notify() noexcept {
   SetEvent(static_cast<HANDLE>(event_));
 }
