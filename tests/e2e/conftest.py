@@ -119,16 +119,17 @@ def installer_runner(emulator, home: Path, tmp_path: Path):
 
 
 def run_in_terminal(emulator, home, cwd, *args, env=None, columns=80, stdout_on_terminal=False,
-                    keep_newlines=False, interrupt_when=None, timeout=120) -> Shown:
+                    keep_newlines=False, act_when=None, act=None, timeout=120) -> Shown:
     """Runs the installer with standard input and error on a pseudo-terminal that is its controlling
     terminal (so a typed ^C becomes SIGINT), standard output on a pipe or, with `stdout_on_terminal`, on the
     terminal too. Returns Shown(returncode, stdout, terminal bytes). `keep_newlines` turns off the terminal's
-    "\n" -> "\r\n" so the bytes are the program's own. `interrupt_when(shown_bytes)` is polled; once true,
-    ^C is typed on the terminal, as a user would."""
+    "\n" -> "\r\n" so the bytes are the program's own. `act_when(shown_bytes)` is polled; once true, `act()`
+    runs, by default typing ^C on the terminal as a user would. `emulator` may be None for a run that
+    reaches no service."""
     full = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
     full["HOME"] = str(home)
     full["TERM"] = "xterm"
-    full.update(emulator.env())
+    full.update(emulator.env() if emulator is not None else {})
     full.update(env or {})
     controller, terminal = os.openpty()
     fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
@@ -159,13 +160,16 @@ def run_in_terminal(emulator, home, cwd, *args, env=None, columns=80, stdout_on_
     reader = threading.Thread(target=read_all, daemon=True)
     reader.start()
     try:
-        if interrupt_when is not None:
+        if act_when is not None:
             deadline = time.monotonic() + timeout
-            while not interrupt_when(bytes(shown)):
-                assert process.poll() is None, f"ended before the interruption: {bytes(shown)!r}"
+            while not act_when(bytes(shown)):
+                assert process.poll() is None, f"ended before it was time to act: {bytes(shown)!r}"
                 assert time.monotonic() < deadline, "hang guard"
                 time.sleep(0.02)
-            os.write(controller, b"\x03")
+            if act is None:
+                os.write(controller, b"\x03")
+            else:
+                act()
         out = process.communicate(timeout=timeout)[0]
     finally:
         if process.poll() is None:

@@ -3,17 +3,14 @@ the exit statuses. Runs the real binary with a temporary HOME and working direct
 at a loopback port where nothing listens, so an accepted command line ends in one error line."""
 
 import os
-import pty
-import select
 import socket
-import struct
 import subprocess
-import termios
-import fcntl
 import threading
 from pathlib import Path
 
 import pytest
+
+from conftest import run_in_terminal
 
 REPO = Path(__file__).resolve().parents[2]
 BINARY = os.environ.get("VELTANE_INSTALLER", str(REPO / "build" / "veltane-installer"))
@@ -303,26 +300,10 @@ def help_shown(args, home, workdir, columns):
     """The help on a terminal `columns` wide, or on a pipe when columns is None."""
     if columns is None:
         return run(args, home, workdir).stdout
-    controller, terminal = pty.openpty()
-    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
-    attributes = termios.tcgetattr(terminal)
-    attributes[1] &= ~termios.ONLCR  # keep the program's own line ends
-    termios.tcsetattr(terminal, termios.TCSANOW, attributes)
-    process = subprocess.Popen([BINARY, *args], cwd=workdir, env=environment(home), stdin=subprocess.DEVNULL,
-                               stdout=terminal, stderr=subprocess.DEVNULL)
-    os.close(terminal)
-    shown = b""
-    while True:
-        try:
-            chunk = os.read(controller, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        shown += chunk
-    os.close(controller)
-    assert process.wait(timeout=60) == 0
-    return shown.decode()
+    shown = run_in_terminal(None, home, workdir, *args, env=environment(home), columns=columns,
+                            stdout_on_terminal=True, keep_newlines=True, timeout=60)
+    assert shown.returncode == 0, shown
+    return shown.terminal.decode()
 
 
 @pytest.mark.parametrize("args", [["loader-versions", "--help"], ["mmc", "--help"], ["server", "run", "-h"]],
@@ -340,27 +321,12 @@ def test_help_wraps_to_the_terminal_width_and_to_80_columns_on_a_pipe(args, home
 # --- progress display on a terminal ------------------------------------------------------------------
 
 def test_progress_bar_is_drawn_on_a_terminal_and_cleared_before_the_report(home, workdir):
-    controller, terminal = pty.openpty()
-    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 40, 0, 0))
-    process = subprocess.Popen([BINARY, "client", "-m", "1.8.9"], cwd=workdir, env=environment(home),
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=terminal)
-    os.close(terminal)
-    drawn = b""
-    while True:
-        ready, _, _ = select.select([controller], [], [], 60)
-        assert ready, "no end of output"
-        try:
-            chunk = os.read(controller, 4096)
-        except OSError:  # the terminal's other side closed
-            break
-        if not chunk:
-            break
-        drawn += chunk
-    stdout, _ = process.communicate(timeout=60)
-    os.close(controller)
+    shown = run_in_terminal(None, home, workdir, "client", "-m", "1.8.9", env=environment(home), columns=40,
+                            timeout=60)
+    stdout, drawn = shown.stdout, shown.terminal
 
-    assert process.returncode == 1
-    assert stdout.decode().startswith(ERROR_PREFIX)
+    assert shown.returncode == 1
+    assert stdout.startswith(ERROR_PREFIX)
     # The bar at 0 %, two columns short of the 40-column terminal, then erased.
     assert b"\r\x1b[2K[\x1b[36m" + b"-" * 31 + b"\x1b[0m] [0%]" in drawn
     assert drawn.endswith(b"\r\x1b[2K")

@@ -52,14 +52,17 @@ def wait_for_stall(emulator, pattern, process):
                f"the stalled request {pattern}")
 
 
-def interrupt_stalled(emulator, home, cwd, args, stalled, signals):
-    """Starts the installer, waits for the stalled request, sends `signals` and returns (status, out, err)."""
+def interrupt_stalled(emulator, home, cwd, args, stalled, signals, also_wait_for=None):
+    """Starts the installer, waits for the stalled request (and `also_wait_for`, a (condition, what) pair),
+    sends `signals` and returns (status, out, err)."""
     emulator.add_fault(stalled, "stall")
     process = subprocess.Popen([str(installer_path()), *args], cwd=cwd, env=installer_env(emulator, home),
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                text=True)
     try:
         wait_for_stall(emulator, stalled, process)
+        if also_wait_for is not None:
+            wait_until(also_wait_for[0], process, also_wait_for[1])
         for number in signals:
             process.send_signal(number)
         out, err = process.communicate(timeout=HANG_GUARD)
@@ -180,26 +183,14 @@ def test_second_signal_during_clean_up_leaves_no_temporary_file(run_installer, e
     args = previous_server(run_installer, root)
     before = snapshot(root)
     emulator.clear_log()
-    emulator.add_fault(stalled, "stall")
 
     def temporary_files():
         return [p for p in root.rglob(".*") if p.name.endswith((".part", ".tmp"))]
 
-    process = subprocess.Popen([str(installer_path()), *args], cwd=tmp_path, env=installer_env(emulator, home),
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               text=True)
-    try:
-        wait_for_stall(emulator, stalled, process)
-        wait_until(lambda: temporary_files() != [], process, "a temporary file")
-        for number in signals:
-            process.send_signal(number)
-        out, err = process.communicate(timeout=HANG_GUARD)
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
+    status, out, err = interrupt_stalled(emulator, home, tmp_path, args, stalled, signals,
+                                         also_wait_for=(lambda: temporary_files() != [], "a temporary file"))
     # Signals pending together are delivered lowest number first: the status follows whichever came first.
-    assert process.returncode in {STATUS[number] for number in signals}, out + err
+    assert status in {STATUS[number] for number in signals}, out + err
     assert (out, err.splitlines()) == ("", [INSTALLATION_INTERRUPTED])
     assert temporary_files() == []
     assert_left_as_before(root, {"srv/server.jar": before["srv/server.jar"]})
@@ -252,7 +243,7 @@ def test_ctrl_c_on_a_terminal_clears_the_bar_and_leaves_the_cursor_shown(emulato
     # A broken interruption must not be rescued by the stall timeout.
     result = run_in_terminal(emulator, home, tmp_path, "client", "-m", "1.8.9", columns=100,
                              stdout_on_terminal=True, env={"VELTANE_STALL_TIMEOUT": "3600"},
-                             interrupt_when=stalled_with_the_bar_drawn, timeout=HANG_GUARD)
+                             act_when=stalled_with_the_bar_drawn, timeout=HANG_GUARD)
     status, shown = result.returncode, result.terminal
     text = shown.decode()
     lines, cursor_visible = screen(text)

@@ -4,16 +4,12 @@ from __future__ import annotations
 
 import json
 import os
-import pty
 import re
-import select
-import subprocess
 import zipfile
 from pathlib import Path
 
 import pytest
 
-from conftest import _PROXY_VARS, installer_path
 
 GAME = "1.8.9"
 FABRIC = "0.16.10"
@@ -91,35 +87,13 @@ def server_json(emulator, path=FABRIC_SERVER_JSON, **changes) -> dict:
 
 
 @pytest.fixture
-def run_in_pty(emulator, home, tmp_path):
+def run_in_pty(in_terminal):
     """Runs the installer with stderr on a terminal, so progress lines are printed; returns
     (returncode, stdout, terminal text)."""
 
     def run(*args, timeout=120):
-        env = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
-        env["HOME"] = str(home)
-        env.update(emulator.env())
-        controller, terminal = pty.openpty()
-        proc = subprocess.Popen([str(installer_path()), *map(str, args)], env=env, cwd=tmp_path,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=terminal)
-        os.close(terminal)
-        seen = b""
-        while True:
-            ready, _, _ = select.select([controller], [], [], timeout)
-            if not ready:
-                proc.kill()
-                raise AssertionError("installer produced no output in time")
-            try:
-                chunk = os.read(controller, 65536)
-            except OSError:  # EIO: the terminal's last writer is gone
-                break
-            if not chunk:
-                break
-            seen += chunk
-        os.close(controller)
-        out = proc.stdout.read().decode()
-        proc.wait(timeout)
-        return proc.returncode, out, seen.decode(errors="replace")
+        shown = in_terminal(*args, timeout=timeout)
+        return shown.returncode, shown.stdout, shown.terminal.decode(errors="replace")
 
     return run
 

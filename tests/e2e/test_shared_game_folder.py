@@ -3,18 +3,16 @@ installations into one folder at once, which take turns through a lock file inst
 
 from __future__ import annotations
 
-import errno
 import fcntl
 import json
 import os
-import pty
 import subprocess
 import time
 from pathlib import Path
 
 import pytest
 
-from conftest import _PROXY_VARS, installer_path
+from conftest import _PROXY_VARS, installer_path, run_in_terminal
 
 ERROR = "Error while running Veltane Installer CLI: "
 COMPLETION = "Installation complete!"
@@ -133,35 +131,16 @@ def test_concurrent_installations_into_one_folder_lose_no_profile(emulator, home
 def test_a_waiting_installer_says_so_once(emulator, home, minecraft, tmp_path):
     (minecraft / "launcher_profiles.json").write_text('{"profiles":{}}')
     held = HeldLock(minecraft)
-    controller, terminal = pty.openpty()
-    try:
-        process = subprocess.Popen([str(installer_path()), "client", "-m", "1.8.9", "--dir", str(minecraft)],
-                                   stdin=subprocess.DEVNULL, stdout=terminal, stderr=terminal,
-                                   env={**installer_env(emulator, home), "TERM": "xterm"}, cwd=tmp_path)
-    finally:
-        os.close(terminal)
-    shown = bytearray()
     waiting = WAITING.format(minecraft).encode()
     try:
-        # Reads until the installer says it waits; it keeps waiting as long as the test holds the lock.
-        while waiting not in shown:
-            shown += os.read(controller, 65536)
-        held.release()
-        while True:
-            try:
-                chunk = os.read(controller, 65536)
-            except OSError as error:
-                if error.errno != errno.EIO:
-                    raise
-                break
-            if not chunk:
-                break
-            shown += chunk
+        # The installer keeps waiting as long as the test holds the lock.
+        shown = run_in_terminal(emulator, home, tmp_path, "client", "-m", "1.8.9", "--dir", minecraft,
+                                stdout_on_terminal=True,
+                                act_when=lambda shown: waiting in shown, act=held.release)
     finally:
         held.release()
-        os.close(controller)
-    assert process.wait(timeout=120) == 0
-    text = shown.decode()
+    assert shown.returncode == 0, shown
+    text = shown.terminal.decode()
     assert text.count(WAITING.format(minecraft)) == 1, text
     assert text.index(WAITING.format(minecraft)) < text.index("Creating Files...")
     assert COMPLETION in text

@@ -58,7 +58,7 @@ def test_ctrl_c_over_the_bar_leaves_no_bar_characters(in_terminal, emulator, hom
     emulator.add_fault(STALLED_WENDLE, "stall")
     columns = 60
     result = in_terminal("client", "-m", "1.8.9", columns=columns, env={"VELTANE_STALL_TIMEOUT": "3600"},
-                         interrupt_when=lambda shown: b"%]" in shown)
+                         act_when=lambda shown: b"%]" in shown)
     text = result.terminal.decode()
     assert result.returncode == 130, text
     assert "^C" in text  # the terminal echoed it after the bar
