@@ -5,12 +5,14 @@
 
 #include "archive/writer.hpp"
 #include "errors.hpp"
+#include "support/error_of.hpp"
 #include "support/temp_dir.hpp"
 #include "text/utf8.hpp"
 
 namespace veltane::archive {
 namespace {
 
+using veltane::testing::error_of;
 using testing::TempDir;
 
 std::string repeat(char c, std::size_t count) {
@@ -103,15 +105,6 @@ std::filesystem::path write_jar(const TempDir& dir, std::string_view manifest) {
   writer.write_file("META-INF/MANIFEST.MF", manifest);
   writer.finish();
   return path;
-}
-
-std::string error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const InstallerError& error) {
-    return error.what();
-  }
-  return "<no error>";
 }
 
 TEST(ReadJarManifestAttribute, ReadsFromAJarFile) {

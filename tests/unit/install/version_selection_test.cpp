@@ -3,10 +3,12 @@
 
 #include "errors.hpp"
 #include "install/version_selection.hpp"
+#include "support/error_of.hpp"
 
 namespace veltane::install {
 namespace {
 
+using veltane::testing::error_of;
 using services::Side;
 using services::manifest::MinecraftVersion;
 using services::meta::IntermediaryVersion;
@@ -30,15 +32,6 @@ MinecraftInformation world() {
        intermediary("b1.7.3-server"), intermediary("b1.7.3"), intermediary("b1.7.3-client"),
        intermediary("1.9.4")},
       2);
-}
-
-std::string failure(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const InstallerError& error) {
-    return error.what();
-  }
-  return "(no error)";
 }
 
 TEST(MinecraftInformation, KeepsSupportedVersionsInManifestOrder) {
@@ -102,7 +95,7 @@ TEST(SelectMinecraftVersion, Failures) {
       {"", Side::Server, "Could not find Minecraft version  among supported versions!"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(failure([&] { select_minecraft_version(world(), c.requested, c.side); }), c.message);
+    EXPECT_EQ(error_of([&] { select_minecraft_version(world(), c.requested, c.side); }), c.message);
   }
 }
 
@@ -112,7 +105,7 @@ TEST(LoaderType, MatchedWithoutRegardToCase) {
   EXPECT_EQ(get_loader_type("quilt"), services::LoaderType::Quilt);
   EXPECT_EQ(get_loader_type("QUILT"), services::LoaderType::Quilt);
   for (const char* text : {"", "forge", "quilt ", "fabricc", "fabri"}) {
-    EXPECT_EQ(failure([&] { get_loader_type(text); }), "Unsupported loader type!") << text;
+    EXPECT_EQ(error_of([&] { get_loader_type(text); }), "Unsupported loader type!") << text;
   }
 }
 
@@ -122,11 +115,11 @@ TEST(LoaderVersion, LatestIsTheFirstListedWhateverItsStability) {
   EXPECT_EQ(get_loader_version("latest", versions).version, "0.17.0-beta.2");
   EXPECT_EQ(get_loader_version("0.16.9", versions).build, 1);
   EXPECT_EQ(get_loader_version("0.17.0-beta.2", versions).build, 3);
-  EXPECT_EQ(failure([&] { get_loader_version("Latest", versions); }),
+  EXPECT_EQ(error_of([&] { get_loader_version("Latest", versions); }),
             "Could not find loader version: Latest");
-  EXPECT_EQ(failure([&] { get_loader_version("0.16", versions); }), "Could not find loader version: 0.16");
-  EXPECT_EQ(failure([&] { get_loader_version("latest", {}); }), "Failed to find loader version in list");
-  EXPECT_EQ(failure([&] { get_loader_version("0.16.9", {}); }), "Could not find loader version: 0.16.9");
+  EXPECT_EQ(error_of([&] { get_loader_version("0.16", versions); }), "Could not find loader version: 0.16");
+  EXPECT_EQ(error_of([&] { get_loader_version("latest", {}); }), "Failed to find loader version in list");
+  EXPECT_EQ(error_of([&] { get_loader_version("0.16.9", {}); }), "Could not find loader version: 0.16.9");
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include "errors.hpp"
 #include "launcher_files/icon.hpp"
 #include "launcher_files/launcher_profiles.hpp"
+#include "support/error_of.hpp"
 #include "support/temp_dir.hpp"
 #include "text/json_record.hpp"
 
 namespace veltane::launcher_files {
 namespace {
+
+using veltane::testing::error_of;
 
 namespace fs = std::filesystem;
 using testing::read_file;
@@ -31,15 +34,6 @@ services::manifest::MinecraftVersion game_version(const std::string& id = "1.8.9
 void update(const fs::path& dir, const std::string& profile_id = "fabric-loader-0.16.9-1.8.9",
             services::LoaderType loader = services::LoaderType::Fabric, std::uint32_t generation = 2) {
   update_profiles(dir, profile_id, game_version(), loader, generation);
-}
-
-std::string error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const InstallerError& error) {
-    return error.what();
-  }
-  return "(no error)";
 }
 
 std::vector<std::string> keys(const Json& object) {
@@ -270,7 +264,7 @@ TEST(UpdateProfiles, ALauncherWritingTheFileMeanwhileLosesNothing) {
       });
 
       if (launcher_writes == 1) {
-        EXPECT_EQ(error, "(no error)");
+        EXPECT_EQ(error, "<no error>");
         const Json after = Json::parse(read_file(file));
         EXPECT_EQ(keys(after["profiles"]), (std::vector<std::string>{"own", "new1", kName}));
       } else {

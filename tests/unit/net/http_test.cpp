@@ -24,11 +24,14 @@
 #include "net/request_plan.hpp"
 #include "net/transfer.hpp"
 #include "scoped_env.hpp"
+#include "support/error_of.hpp"
 
 extern char** environ;
 
 namespace veltane::net {
 namespace {
+
+using veltane::testing::error_of;
 
 namespace fs = std::filesystem;
 using veltane::testing::ScopedEnv;
@@ -50,15 +53,6 @@ std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
   return names;
-}
-
-std::string error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const InstallerError& error) {
-    return error.what();
-  }
-  return "<no error>";
 }
 
 class Server {
