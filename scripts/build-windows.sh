@@ -102,37 +102,35 @@ mingw=/usr/$triplet
 cross_cmake=(nice -n 10 cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
              -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
 
-build_nghttp2() {
-  [ -f "$deps/.nghttp2" ] && return
+# Builds the Debian source package $2 with CMake into $deps, once, recorded as $1; the rest are its options.
+build_with_cmake() {
+  local name=$1 package=$2
+  shift 2
+  [ -f "$deps/.$name" ] && return
   local src
-  src=$(fetch nghttp2)
-  echo "Building nghttp2 from $(basename "$src")" >&2
-  rm -rf "$out/build-nghttp2"
-  "${cross_cmake[@]}" -S "$src" -B "$out/build-nghttp2" -DENABLE_LIB_ONLY=ON -DENABLE_STATIC_LIB=ON \
-    -DENABLE_SHARED_LIB=OFF -DENABLE_DOC=OFF -DBUILD_TESTING=OFF -DHAVE_CLOCK_GETTIME=OFF \
-    -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB >&2
-  nice -n 10 cmake --build "$out/build-nghttp2" -j "$jobs" >&2
-  cmake --install "$out/build-nghttp2" >&2
-  basename "$src" >"$deps/.nghttp2"
+  src=$(fetch "$package")
+  echo "Building $name from $(basename "$src")" >&2
+  rm -rf "$out/build-$name"
+  "${cross_cmake[@]}" -S "$src" -B "$out/build-$name" "$@" >&2
+  nice -n 10 cmake --build "$out/build-$name" -j "$jobs" >&2
+  cmake --install "$out/build-$name" >&2
+  basename "$src" >"$deps/.$name"
+}
+
+build_nghttp2() {
+  build_with_cmake nghttp2 nghttp2 -DENABLE_LIB_ONLY=ON -DENABLE_STATIC_LIB=ON -DENABLE_SHARED_LIB=OFF \
+    -DENABLE_DOC=OFF -DBUILD_TESTING=OFF -DHAVE_CLOCK_GETTIME=OFF -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB
 }
 
 build_curl() {
-  [ -f "$deps/.curl" ] && return
-  local src
-  src=$(fetch curl)
-  echo "Building curl from $(basename "$src")" >&2
-  rm -rf "$out/build-curl"
   # Schannel: Windows' own TLS and certificate store, nothing to ship. Only HTTP(S) is needed.
-  "${cross_cmake[@]}" -S "$src" -B "$out/build-curl" -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF \
+  build_with_cmake curl curl -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF \
     -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON \
     -DCURL_USE_LIBSSH2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=ON \
     -DENABLE_UNICODE=ON -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_ZLIB=ON \
     -DZLIB_LIBRARY="$mingw/lib/libz.a" -DZLIB_INCLUDE_DIR="$mingw/include" \
     -DUSE_NGHTTP2=ON -DNGHTTP2_INCLUDE_DIR="$deps/include" -DNGHTTP2_LIBRARY="$deps/lib/libnghttp2.a" \
-    -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB >&2
-  nice -n 10 cmake --build "$out/build-curl" -j "$jobs" >&2
-  cmake --install "$out/build-curl" >&2
-  basename "$src" >"$deps/.curl"
+    -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB
 }
 
 build_minizip() {
