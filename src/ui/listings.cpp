@@ -54,14 +54,14 @@ install::InstallationResult list_game_versions(const GameVersionsCommand& comman
 
 install::InstallationResult list_loader_versions(const LoaderVersionsCommand& command) {
   net::RequestPlan plan;
-  std::map<services::LoaderType, std::vector<services::meta::LoaderVersion>> all_versions;
+  // Only the list asked for: the other loader's service trouble does not matter here.
+  const services::LoaderType type = install::get_loader_type(command.loader_type);
+  std::vector<services::meta::LoaderVersion> versions;
   try {
-    all_versions = services::meta::fetch_loader_versions(command.gen);
+    versions = services::meta::fetch_loader_versions_type(command.gen, type);
   } catch (const InstallerError& error) {
     install::explain_generation_failure(error, command.gen);
   }
-  services::LoaderType type = install::get_loader_type(command.loader_type);
-  const auto& versions = all_versions.at(type);
   std::string line;
   auto listed = nlohmann::ordered_json::array();
   for (const auto& version : versions) {
