@@ -53,17 +53,18 @@ KINDS = [
     ("Maven version query", r"/api/maven/latest/version/.+"),
     ("Wendle file", r"/api/maven/latest/file/.+"),
     ("Wendle checksum", r"/releases/net/veltanemc/wendle/[^/]+/wendle-[^/]+\.jar\.sha(1|256)"),
+    ("library checksum", r".*\.jar\.sha(1|256)"),
     ("loader jar", r".*/(fabric-loader|quilt-loader)/[^/]+/[^/]+\.jar"),
     ("library jar", r".*\.jar"),
 ]
-BINARY_KINDS = {"server jar", "Wendle file", "loader jar", "library jar", "Wendle checksum"}
+BINARY_KINDS = {"server jar", "Wendle file", "loader jar", "library jar", "Wendle checksum", "library checksum"}
 # Files for which no checksum is published and whose content the installer does not read: a complete
-# answer with a short body is indistinguishable from the real file. (The server jar and the Wendle jar
-# have checksums; the loader jar's manifest is read.)
-UNCHECKED_KINDS = {"library jar"}
+# answer with a short body is indistinguishable from the real file. (None: the server jar, the Wendle jar
+# and the library jars all have checksums.)
+UNCHECKED_KINDS: set[str] = set()
 # A missing checksum file is no fault: the SHA-1 file is asked for next, and without one the jar is
 # taken unchecked.
-OPTIONAL_KINDS = {"Wendle checksum"}
+OPTIONAL_KINDS = {"Wendle checksum", "library checksum"}
 # The install driver resolves the game and loader version before any mode's own code runs.
 SELECTION_KINDS = ("manifest", "intermediary list", "loader list")
 
@@ -218,7 +219,7 @@ CLIENT_KINDS = ("manifest", "intermediary list", "loader list", "generations", "
 MMC_KINDS = ("manifest", "intermediary list", "loader list", "vanilla launch JSON", "generations",
              "profile JSON", "Maven version query", "profile libraries")
 SERVER_KINDS = ("manifest", "intermediary list", "loader list", "generations", "server JSON", "profile libraries",
-                "library jar", "loader jar", "Maven version query", "Wendle checksum", "Wendle file",
+                "library checksum", "library jar", "loader jar", "Maven version query", "Wendle checksum", "Wendle file",
                 "version details", "server jar")
 # The launch archive is written once every library is on disk, before the game's server jar is fetched.
 SERVER_REPLACED = {"fabric-server-launch.jar": {"version details", "server jar", "write"}}

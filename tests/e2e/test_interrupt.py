@@ -90,7 +90,7 @@ def assert_left_as_before(root: Path, before: dict[str, bytes]):
 @pytest.mark.parametrize("args, stalled, number", [
     (["game-versions"], "/mc-versions/version_manifest.json", signal.SIGINT),
     (["game-versions", "--gen", "3"], "/v3/versions/gen3/intermediary", signal.SIGTERM),
-    (["loader-versions"], "/v3/versions/quilt-loader", signal.SIGINT),
+    (["loader-versions", "--loader-type", "quilt"], "/v3/versions/quilt-loader", signal.SIGINT),
     (["intermediary-generations"], "/v3/versions/intermediary_generations", signal.SIGTERM),
 ], ids=["game-versions-manifest-int", "game-versions-intermediary-term", "loader-versions-int",
         "generations-term"])
