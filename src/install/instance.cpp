@@ -123,7 +123,10 @@ class StagedFolder {
       path_ = target.parent_path() /
               os::path_from_utf8(fmt::format(".{}.{:016x}.tmp", os::utf8_of(target.filename()),
                                              static_cast<std::uint64_t>(entropy()) << 32 | entropy()));
-      if (filesystem_call([&] { return fs::create_directory(path_); })) return;
+      std::error_code error;
+      if (fs::create_directory(path_, error)) return;
+      // Named as the instance folder it stands for: the user knows that name, not the hidden one.
+      if (error) throw InstallerError::from_os_about(error, target);
     }
     throw InstallerError::from_os_about(std::error_code(EEXIST, std::generic_category()), target.parent_path());
   }
