@@ -88,7 +88,7 @@ std::optional<std::string> read_folded_jar_manifest_attribute(const std::filesys
   unfolded.reserve(manifest.size());
   for (std::size_t at = 0; at < manifest.size(); ++at) {
     const std::size_t line_break = manifest[at] == '\r' && manifest.compare(at, 2, "\r\n") == 0 ? 2
-                                   : manifest[at] == '\n'                                        ? 1
+                                   : manifest[at] == '\n'                                       ? 1
                                                                                                 : 0;
     if (line_break > 0 && at + line_break < manifest.size() && manifest[at + line_break] == ' ') {
       at += line_break;  // the loop steps over the space

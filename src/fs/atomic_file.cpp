@@ -29,9 +29,10 @@ std::filesystem::path through_links(std::filesystem::path target) {
     // A link to nothing: the user's own set-up, which guessing a place to write to could break.
     std::error_code ignored;
     const auto points_to = std::filesystem::read_symlink(target, ignored);
-    throw InstallerError(fmt::format("{} is a symbolic link to {}, which does not exist: remove the link, or "
-                                     "make the file it points to, and run the installer again.",
-                                     text::path_text(target), text::path_text(points_to)));
+    throw InstallerError(
+        fmt::format("{} is a symbolic link to {}, which does not exist: remove the link, or "
+                    "make the file it points to, and run the installer again.",
+                    text::path_text(target), text::path_text(points_to)));
   }
   if (error) throw InstallerError::from_os_about(error, target);
   return resolved;

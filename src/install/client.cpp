@@ -101,9 +101,9 @@ class EntryReplacement {
 
 // Writes both entries: the vanilla one first, which the loader entry inherits from, and the loader's JSON
 // last, after the Wendle jar its "-javaagent:" argument names.
-void replace_entries(const fs::path& versions, const std::string& vanilla_name, const std::string& vanilla_json,
-                     const std::string& profile_id, const std::string& loader_json,
-                     const std::optional<std::string>& wendle_bytes) {
+void replace_entries(const fs::path& versions, const std::string& vanilla_name,
+                     const std::string& vanilla_json, const std::string& profile_id,
+                     const std::string& loader_json, const std::optional<std::string>& wendle_bytes) {
   EntryReplacement vanilla(versions / os::path_from_utf8(vanilla_name));
   EntryReplacement loader(versions / os::path_from_utf8(profile_id));
   vanilla.write(vanilla_name + std::string(json_suffix), vanilla_json);

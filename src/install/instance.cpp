@@ -128,7 +128,8 @@ class StagedFolder {
       // Named as the instance folder it stands for: the user knows that name, not the hidden one.
       if (error) throw InstallerError::from_os_about(error, target);
     }
-    throw InstallerError::from_os_about(std::error_code(EEXIST, std::generic_category()), target.parent_path());
+    throw InstallerError::from_os_about(std::error_code(EEXIST, std::generic_category()),
+                                        target.parent_path());
   }
   ~StagedFolder() {
     if (path_.empty()) return;

@@ -149,8 +149,9 @@ std::optional<net::Checksum> published_checksum(const Json& library, const std::
     if (value == nullptr) continue;
     std::optional<net::Checksum> checksum = net::parse_digest(algorithm, *value);
     if (!checksum) {
-      throw InstallerError(fmt::format("The server document gives the library {} a \"{}\" that is no {} digest",
-                                       text::printable(name), member, net::hash_name(algorithm)));
+      throw InstallerError(
+          fmt::format("The server document gives the library {} a \"{}\" that is no {} digest",
+                      text::printable(name), member, net::hash_name(algorithm)));
     }
     return checksum;
   }
@@ -189,9 +190,10 @@ void start_library_downloads(std::vector<PlannedDownload>& planned, net::Paralle
     PlannedDownload& download = planned[index];
     if (download.needs_checksum_file()) {
       try {
-        download.checksum = services::maven::find_checksum_beside(download.url, [&downloads](const std::string& url) {
-          return downloads.fetch_if_present(url, net::checksum_file_limit);
-        });
+        download.checksum =
+            services::maven::find_checksum_beside(download.url, [&downloads](const std::string& url) {
+              return downloads.fetch_if_present(url, net::checksum_file_limit);
+            });
       } catch (const InstallerError& error) {
         throw InstallerError(translate("server.error.library_failed", {{"error", error.what()}}));
       }
@@ -457,8 +459,8 @@ InstallationResult install_and_run(const InstallSelection& selection, const fs::
   if (java) {
     // A relative path with a folder part means the installer's working directory, not the server's. The
     // path goes on as given, also when it is no UTF-8 (on Linux a path is bytes).
-    program = os::utf8_of(java->has_parent_path() ? filesystem_call([&] { return fs::absolute(*java); })
-                                                  : *java);
+    program =
+        os::utf8_of(java->has_parent_path() ? filesystem_call([&] { return fs::absolute(*java); }) : *java);
   }
   const fs::path resolved_archive = filesystem_call([&] { return fs::canonical(launch_archive); });
   std::vector<std::string> arguments;

@@ -25,7 +25,8 @@ std::string upper(std::string_view text) {
 // Where the catalogue's name differs from what the language and territory spell: Ukrainian is "ua"
 // there, and Chinese comes in the two scripts, named ("Hant", "Hans") or chosen by the territory that
 // writes it.
-std::string special_name(const std::string& language, const std::string& script, const std::string& territory) {
+std::string special_name(const std::string& language, const std::string& script,
+                         const std::string& territory) {
   if (language == "uk") return "ua";
   if (language == "zh") {
     if (script == "HANT") return "zh-TW";

@@ -225,9 +225,10 @@ void Transfer::complete(CURLcode result) {
   }
   if (result == CURLE_ABORTED_BY_CALLBACK && easy_.stall_watch().stalled) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(easy_.stall_watch().limit).count();
-    std::string message = fmt::format("{} for url ({}): {}: Operation too slow: nothing was received for {} seconds",
-                                      code == 0 ? "error sending request" : "error reading response body",
-                                      shown_url, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT), seconds);
+    std::string message =
+        fmt::format("{} for url ({}): {}: Operation too slow: nothing was received for {} seconds",
+                    code == 0 ? "error sending request" : "error reading response body", shown_url,
+                    curl_easy_strerror(CURLE_OPERATION_TIMEDOUT), seconds);
     log.debug("GET {} -> {}", shown_url, message);
     throw InstallerError(message);
   }

@@ -28,7 +28,9 @@ constexpr std::array<std::pair<char32_t, char32_t>, 21> format_ranges{{
 
 // The code point of the well-formed sequence of `length` bytes at `at`.
 char32_t code_point_at(std::string_view text, std::size_t at, std::size_t length) {
-  const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[at + i])); };
+  const auto byte = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(text[at + i]));
+  };
   switch (length) {
     case 1:
       return byte(0);

@@ -28,8 +28,13 @@ TEST(Printable, TableOfTexts) {
       {"\xF0\x9F\x98", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       // Invisible format characters (category Cf): a right-to-left override, zero-width space and joiner,
       // an isolate, the byte order mark, a language tag.
-      {"1.8.9 \xE2\x80\xAE" "9.8.1", "1.8.9 \\u202e9.8.1"},
-      {"a\xE2\x80\x8B" "b\xE2\x80\x8D" "c", "a\\u200bb\\u200dc"},
+      {"1.8.9 \xE2\x80\xAE"
+       "9.8.1",
+       "1.8.9 \\u202e9.8.1"},
+      {"a\xE2\x80\x8B"
+       "b\xE2\x80\x8D"
+       "c",
+       "a\\u200bb\\u200dc"},
       {"\xE2\x81\xA6x\xE2\x81\xA9", "\\u2066x\\u2069"},
       {"\xEF\xBB\xBFv", "\\ufeffv"},
       {"\xF3\xA0\x80\x81", "\\U000e0001"},
@@ -48,7 +53,9 @@ TEST(Printable, FormatCharactersAreCategoryCfOnly) {
                      0xFEFE, 0xFFFC, 0xE0000, 0xE0080}) {
     EXPECT_FALSE(is_format_character(c)) << std::hex << static_cast<unsigned>(c);
   }
-  EXPECT_TRUE(holds_format_character("ab\xE2\x80\xAE" "c"));
+  EXPECT_TRUE(
+      holds_format_character("ab\xE2\x80\xAE"
+                             "c"));
   EXPECT_FALSE(holds_format_character("1.13 Pre-Release 2 \xC3\xBC"));
 }
 
