@@ -33,8 +33,8 @@ def test_game_versions(run_installer, emulator, args, line, paths):
     rc, out, err = run_installer("game-versions", *args)
     assert (rc, out) == (0, f"Available Minecraft versions:\n\n{line}\n"), err
     if paths is not None:
-        # Only the list asked for: the other loader's service trouble cannot break the listing.
-        assert emulator.paths() == paths
+        # Both documents are asked for together: in either order.
+        assert sorted(emulator.paths()) == sorted(paths)
 
 
 def test_game_versions_lists_an_empty_line_when_nothing_is_included(run_installer, emulator):
@@ -69,8 +69,8 @@ def test_loader_versions(run_installer, emulator, args, lines, paths):
     rc, out, err = run_installer("loader-versions", *args)
     assert (rc, out) == (0, "\n".join(lines) + "\n"), err
     if paths is not None:
-        # Both documents are asked for together: in either order.
-        assert sorted(emulator.paths()) == sorted(paths)
+        # Only the list asked for: the other loader's service trouble cannot break the listing.
+        assert emulator.paths() == paths
 
 
 def test_intermediary_generations(run_installer, emulator):

@@ -71,8 +71,12 @@ TEST(FolderLock, TakesALockFileItCannotWrite) {
   if (child == 0) {
     if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
     try {
-      FolderLock lock(path, [](bool) {});
-      _exit(stdfs::exists(path) ? 0 : 4);
+      bool held = false;
+      {
+        FolderLock lock(path, [](bool) {});
+        held = stdfs::exists(path);
+      }
+      _exit(held ? 0 : 4);
     } catch (...) {
       _exit(5);
     }
