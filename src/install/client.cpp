@@ -8,10 +8,10 @@
 #include <system_error>
 
 #include "errors.hpp"
-#include "fs/atomic_file.hpp"
-#include "fs/file_name.hpp"
-#include "fs/folder_lock.hpp"
-#include "fs/leftovers.hpp"
+#include "files/atomic_file.hpp"
+#include "files/file_name.hpp"
+#include "files/folder_lock.hpp"
+#include "files/leftovers.hpp"
 #include "install/prefetch.hpp"
 #include "launcher_files/agent_argument.hpp"
 #include "launcher_files/launcher_profiles.hpp"
@@ -36,8 +36,8 @@ constexpr std::string_view json_suffix = ".json";
 // deleted recursively first. So each must be one plain name, and they must differ: a loader entry named
 // like the vanilla one would replace it with a document that inherits from itself.
 void check_entry_names(const std::string& vanilla_name, const std::string& profile_id) {
-  veltane::fs::require_plain_file_name(vanilla_name, "game version name", json_suffix.size());
-  veltane::fs::require_plain_file_name(profile_id, "loader profile id", json_suffix.size());
+  files::require_plain_file_name(vanilla_name, "game version name", json_suffix.size());
+  files::require_plain_file_name(profile_id, "loader profile id", json_suffix.size());
   if (profile_id == vanilla_name) {
     throw InstallerError(fmt::format(
         "The loader profile id \"{}\" from the service is the name of the game's own version entry.",
@@ -77,7 +77,7 @@ class EntryReplacement {
     const fs::path target = folder_ / os::path_from_utf8(name);
     // A folder in the file's place leaves the entry unusable already.
     if (is_real_directory(target)) remove_path(target);
-    veltane::fs::AtomicFile file(target, {.link = veltane::fs::TargetLink::replace});
+    files::AtomicFile file(target, files::AtomicFileMode::entry_file);
     file.write(content);
     file.commit();
     written_.insert(name);
@@ -138,13 +138,13 @@ std::string compact(const Json& document) {
 // A killed run may have left a temporary profiles file in the game folder, or, where a profiles file is a
 // link, beside the file it points to (the replacement is written there).
 void remove_profiles_leftovers(const fs::path& destination) {
-  veltane::fs::remove_leftovers(destination, veltane::fs::Depth::folder_only);
+  files::remove_leftovers(destination, files::Depth::folder_only);
   for (const char* name : {launcher_files::microsoft_store_profiles_file, launcher_files::profiles_file}) {
     std::error_code error;
     const fs::path linked = destination / name;
     if (!fs::is_symlink(fs::symlink_status(linked, error)) || error) continue;
     const fs::path target = fs::canonical(linked, error);
-    if (!error) veltane::fs::remove_leftovers_of(target.parent_path(), os::utf8_of(target.filename()));
+    if (!error) files::remove_leftovers_of(target.parent_path(), os::utf8_of(target.filename()));
   }
 }
 
@@ -190,7 +190,7 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   }
 
   // Another installer into this folder finishes its deletes, writes and profile edit before ours start.
-  const veltane::fs::FolderLock lock(destination / lock_file_name, [&](bool first) {
+  const files::FolderLock lock(destination / lock_file_name, [&](bool first) {
     if (first) {
       progress.report(
           0.6F, locales::translate("client.info.waiting_for_lock", {{"dir", text::path_text(destination)}}));

@@ -1,0 +1,105 @@
+// The installers' folder lock: exclusive between holders, waited for, and gone when released.
+#include "files/folder_lock.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "errors.hpp"
+#include "support/temp_dir.hpp"
+
+namespace veltane::files {
+namespace {
+
+using testing::TempDir;
+
+TEST(FolderLock, IsRemovedWhenReleased) {
+  TempDir dir;
+  const auto path = dir.path() / ".lock";
+  {
+    FolderLock lock(path, [](bool) { FAIL() << "nobody else holds it"; });
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Another holder (here an flock on another descriptor, as another process would take it): the new owner
+// is told once that it waits and gets the lock once the holder lets go.
+TEST(FolderLock, WaitsForAnotherHolderAndSaysSoOnce) {
+  TempDir dir;
+  const auto path = dir.path() / ".lock";
+  const int other = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::vector<bool> calls;
+  {
+    FolderLock lock(path, [&](bool first) {
+      calls.push_back(first);
+      if (calls.size() == 3) ::close(other);  // the holder finishes while we wait
+    });
+    EXPECT_EQ(calls, (std::vector<bool>{true, false, false}));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(FolderLock, GivingUpTheWaitLeavesTheHoldersFile) {
+  TempDir dir;
+  const auto path = dir.path() / ".lock";
+  const int other = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  EXPECT_THROW(FolderLock(path, [](bool) { throw InstallerError("interrupted"); }), InstallerError);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  ::close(other);
+}
+
+// A lock file another user left behind (a run under sudo leaves root's, mode 0644): whoever may write the
+// folder takes the lock all the same, as a lock needs no write access to the file. Run as root, the attempt
+// is made by another user, for whom the file is someone else's.
+TEST(FolderLock, TakesALockFileItCannotWrite) {
+  TempDir dir;
+  namespace stdfs = std::filesystem;
+  stdfs::permissions(dir.path(), stdfs::perms::all);
+  const auto path = dir.path() / ".lock";
+  std::ofstream(path).put('x');
+  stdfs::permissions(path, stdfs::perms::owner_read | stdfs::perms::group_read | stdfs::perms::others_read);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+    try {
+      bool held = false;
+      {
+        FolderLock lock(path, [](bool) {});
+        held = stdfs::exists(path);
+      }
+      _exit(held ? 0 : 4);
+    } catch (...) {
+      _exit(5);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(stdfs::exists(path));
+}
+
+TEST(FileIdentity, TellsAReplacedOrRewrittenFileApart) {
+  TempDir dir;
+  const auto path = dir.path() / "f";
+  testing::write_file(path, "one");
+  const FileIdentity first = identity_of(path);
+  EXPECT_EQ(identity_of(path), first);
+  testing::write_file(path, "longer");
+  EXPECT_NE(identity_of(path), first);
+  const FileIdentity rewritten = identity_of(path);
+  testing::write_file(dir.path() / "g", "longer");
+  std::filesystem::rename(dir.path() / "g", path);
+  EXPECT_NE(identity_of(path).inode, rewritten.inode);
+}
+
+}  // namespace
+}  // namespace veltane::files
