@@ -65,7 +65,9 @@ bool lock_new_temporary_file(int fd, const std::filesystem::path& path) {
 }
 
 void remove_leftovers_of(const std::filesystem::path& folder, std::string_view target_name) {
-  const std::string prefix = "." + std::string(target_name) + ".";
+  // Appended piece by piece: "." + std::string(…) trips a false -Wrestrict in the MinGW build.
+  std::string prefix(1, '.');
+  prefix.append(target_name).push_back('.');
   std::error_code error;
   const auto options = std::filesystem::directory_options::skip_permission_denied;
   for (std::filesystem::directory_iterator it(folder, options, error), end; !error && it != end;
