@@ -177,7 +177,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   remove_loader_caches(canonical_dir);
   prefetch_server(selection, download_server);
 
-  const Json server_json = services::meta::fetch_launch_json(selection.intermediary_version.version, type,
+  Json server_json = services::meta::fetch_launch_json(selection.intermediary_version.version, type,
                                                              selection.loader_version.version,
                                                              selection.generation, services::Side::Server)
                                .second;
@@ -221,6 +221,8 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   }
   if (unusable_name)
     throw InstallerError(translate("server.error.library_failed", {{"error", unusable_name->what()}}));
+  // Everything the document names is in `planned` now; a long library list is not kept twice.
+  server_json = Json();
   // Cancels whatever is still running when this function leaves early.
   net::ParallelDownloads downloads;
   for (auto& download : planned)
@@ -245,8 +247,8 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     ++library_count;
   }
 
-  // In completion order, for the progress lines only.
-  std::vector<fs::path> downloaded;
+  // Counted in completion order, for the progress lines only.
+  std::size_t downloaded = 0;
   while (downloads.pending() > 0) {
     fs::path written;
     try {
@@ -256,16 +258,15 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     } catch (const std::exception& error) {
       throw InstallerError(translate("server.error.libraries_failed", {{"error", error.what()}}));
     }
-    downloaded.push_back(std::move(written));
-    const std::size_t num = downloaded.size();
+    const std::size_t num = ++downloaded;
     progress.report(
         0.2F + 0.5F * static_cast<float>(num) / static_cast<float>(library_count),
-        translate("server.info.downloaded_library", {{"name", progress_name(downloaded.back())},
+        translate("server.info.downloaded_library", {{"name", progress_name(written)},
                                                      {"num", std::to_string(num)},
                                                      {"lib_count", std::to_string(library_count)}}));
   }
   progress.report(0.8F, translate("server.info.downloaded_libraries",
-                                  {{"lib_count", std::to_string(downloaded.size())}}));
+                                  {{"lib_count", std::to_string(downloaded)}}));
 
   if (loader_library) {
     classes.launch_main_class =
