@@ -178,9 +178,9 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   prefetch_server(selection, download_server);
 
   Json server_json = services::meta::fetch_launch_json(selection.intermediary_version.version, type,
-                                                             selection.loader_version.version,
-                                                             selection.generation, services::Side::Server)
-                               .second;
+                                                       selection.loader_version.version, selection.generation,
+                                                       services::Side::Server)
+                         .second;
   progress.report(0.2F, translate("server.info.installing_libraries"));
 
   if (!server_json.is_object()) fail("server.error.wrong_type_from_endpoint");
@@ -265,8 +265,8 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
                                                      {"num", std::to_string(num)},
                                                      {"lib_count", std::to_string(library_count)}}));
   }
-  progress.report(0.8F, translate("server.info.downloaded_libraries",
-                                  {{"lib_count", std::to_string(downloaded)}}));
+  progress.report(0.8F,
+                  translate("server.info.downloaded_libraries", {{"lib_count", std::to_string(downloaded)}}));
 
   if (loader_library) {
     classes.launch_main_class =

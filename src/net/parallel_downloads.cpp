@@ -40,8 +40,8 @@ void ParallelDownloads::fill() noexcept {
     Queued next = std::move(queued_.front());
     queued_.pop_front();
     try {
-      auto download = std::make_unique<FileDownload>(std::move(next.url), std::move(next.destination), next.limit,
-                                                     std::move(next.expected));
+      auto download = std::make_unique<FileDownload>(std::move(next.url), std::move(next.destination),
+                                                     next.limit, std::move(next.expected));
       CURL* easy = download->handle();
       running_.emplace(easy, Running{next.place, std::move(download)});
       try {

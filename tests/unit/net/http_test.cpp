@@ -511,8 +511,8 @@ TEST_F(HttpTest, ParallelDownloadsReportTheEarliestFailureInStartOrder) {
               while (downloads.pending() > 0) downloads.next();
             }),
             "The first body at " + url("/barrier/order/2?first") +
-                                 " is larger than 1 bytes, the most the installer accepts for one; the download "
-                                 "was stopped.");
+                " is larger than 1 bytes, the most the installer accepts for one; the download "
+                "was stopped.");
   EXPECT_FALSE(fs::exists(files_ / "first"));
   EXPECT_FALSE(fs::exists(files_ / "third"));
 }
@@ -527,7 +527,8 @@ TEST_F(HttpTest, ParallelDownloadsBeyondTheInFlightBoundAllArrive) {
   std::set<std::string> written;
   while (downloads.pending() > 0) written.insert(downloads.next().filename().string());
   EXPECT_EQ(written.size(), count);
-  for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(fs::file_size(files_ / "many" / std::to_string(i)), 100 + i);
+  for (std::size_t i = 0; i < count; ++i)
+    EXPECT_EQ(fs::file_size(files_ / "many" / std::to_string(i)), 100 + i);
 }
 
 TEST_F(HttpTest, DownloadsAndFetchesOfARunShareItsDriver) {
