@@ -216,7 +216,10 @@ def cmd_record(args: argparse.Namespace) -> int:
         "libraries": args.libraries,
         "protocol": args.protocol,
         "available": not args.unavailable,
+        "network": args.network,
     }
+    if args.syns is not None:
+        rec["syns"] = args.syns
     if args.unavailable:
         rec["reason"] = args.unavailable
     else:
@@ -225,6 +228,11 @@ def cmd_record(args: argparse.Namespace) -> int:
         for key in ("requests", "unique", "connections", "hosts", "protocols"):
             rec[key] = plan[key]
         rec.update(parse_time_v((work / "time.txt").read_text()))
+        if args.probe_only:
+            rec["probe_only"] = True
+            with open(args.results, "a") as f:
+                f.write(json.dumps(rec) + "\n")
+            return 0
         rec["bound"] = json.loads((work / "bound.json").read_text())
         hf = json.loads((work / "hyperfine.json").read_text())
         names = ["installer"] + [line.split("\t", 1)[0] for line in
@@ -249,25 +257,30 @@ def ms(x: float | None) -> str:
 
 
 TARGET_DELAY_MS = 150
+# The most × bound allowed, per protocol: with the delay in the emulator the bound is answer times
+# alone; with real latency (packets delayed) it includes connection set-up, and HTTP/1.1 may pay
+# for the connections it opens in parallel.
+BOUND_TARGETS = {"emulator": {"1.1": 1.2, "2": 1.2}, "packets": {"1.1": 1.4, "2": 1.25}}
 
 
 def missed_targets(rec: dict) -> list[str]:
     """The targets one protocol's run of a scenario misses (checked at 150 ms only)."""
-    if rec["delay_ms"] != TARGET_DELAY_MS:
+    if rec["delay_ms"] != TARGET_DELAY_MS or rec.get("probe_only"):
         return []
     missed = []
     med = rec["median_s"]
     inst = med["installer"]
     proto = PROTOCOLS[rec["protocol"]]
-    if inst > 1.2 * rec["bound"]["bound"]:
-        missed.append(f"{proto} ≤1.2× bound")
+    most = BOUND_TARGETS[rec.get("network", "emulator")][rec["protocol"]]
+    if inst > most * rec["bound"]["bound"]:
+        missed.append(f"{proto} ≤{most}× bound")
     if "staged" in med and inst >= med["staged"]:
         missed.append(f"{proto} < curl staged")
     if rec["requests"] != rec["unique"]:
         missed.append("no repeats")
-    if rec["protocol"] == "2" and rec["connections"] > len(rec["hosts"]):
+    if rec["protocol"] == "2" and max(rec["connections"], rec.get("syns", 0)) > len(rec["hosts"]):
         missed.append("1 conn/host")
-    if rec["wall_s"] > 0 and rec["cpu_s"] / rec["wall_s"] > 0.10:
+    if rec.get("network", "emulator") == "emulator" and rec["wall_s"] > 0 and rec["cpu_s"] / rec["wall_s"] > 0.10:
         missed.append(f"{proto} CPU≤10%")
     if rec["max_rss_kb"] >= 32 * 1024:
         missed.append(f"{proto} mem<32MB")
@@ -280,6 +293,9 @@ def protocol_cells(rec: dict | None) -> list[str]:
         return ["–"] * 7
     if not rec["available"]:
         return ["n/a"] + ["–"] * 6
+    conns = str(rec["connections"]) + (f" ({rec['syns']} SYN)" if "syns" in rec else "")
+    if rec.get("probe_only"):
+        return [f"{rec['wall_s'] * 1000:.0f} (1 run)"] + ["–"] * 5 + [conns]
     med = rec["median_s"]
     inst, bound = med["installer"], rec["bound"]["bound"]
     failed = rec.get("failed", [])
@@ -291,7 +307,7 @@ def protocol_cells(rec: dict | None) -> list[str]:
     return [ms(inst) + (" (failed)" if "installer" in failed else ""), ms(bound),
             f"{inst / bound:.2f}" if bound > 0 else "–",
             f"{inst / (bound + start):.2f}" if start is not None else "–", peer("staged"), peer("parallel"),
-            str(rec["connections"])]
+            conns]
 
 
 def table(records: list[dict]) -> str:
@@ -314,7 +330,10 @@ def table(records: list[dict]) -> str:
         recs = by_key[key]
         available = [r for r in recs.values() if r["available"]]
         cells = [f"`{key[0]}`", f"{key[1]} ms", key[2]]
-        if available:
+        if available and available[0].get("probe_only"):
+            first = available[0]
+            cells += ["–", f"{first['requests']} ({first['requests'] - first['unique']})"]
+        elif available:
             first = available[0]
             cells += [str(first["bound"]["depth"]),
                       f"{first['requests']} ({first['requests'] - first['unique']})"]
@@ -342,7 +361,7 @@ def table(records: list[dict]) -> str:
 def bound_notes(records: list[dict]) -> str:
     lines = []
     for rec in records:
-        if not rec["available"]:
+        if not rec["available"] or rec.get("probe_only"):
             continue
         b = rec["bound"]
         levels = " + ".join(f"level {n}: slowest of {v['requests']} {ms(v['time'])} ms"
@@ -428,6 +447,10 @@ def main(argv: list[str] | None = None) -> int:
     s.add_argument("--libraries", required=True)
     s.add_argument("--protocol", choices=sorted(PROTOCOLS), default="1.1")
     s.add_argument("--unavailable", help="reason the scenario could not run")
+    s.add_argument("--network", choices=["emulator", "packets"], default="emulator",
+                   help="where the delay is: before every answer, or on every packet")
+    s.add_argument("--syns", type=int, help="SYN packets counted at the emulator's port")
+    s.add_argument("--probe-only", action="store_true", help="only the /usr/bin/time run (memory)")
     s.set_defaults(fn=cmd_record)
 
     s = sub.add_parser("table")

@@ -15,9 +15,15 @@ Usage: bench/run.sh [options]
   --quick               fewer runs (hyperfine --warmup 0 --runs 2)
   --runs N              hyperfine runs per command (default 5)
   --warmup N            hyperfine warm-up runs per command (default 1)
-  --delays "50 150"     emulator delays per response, in ms
-  --libraries "small"   server library sets, among small and large (listings, client and mmc run
-                        with the first one)
+  --delays "50 150"     emulator delays per response, in ms (with --real-latency: round-trip times)
+  --real-latency        delay every packet instead of every answer: the emulator in one network
+                        namespace, the installer and the peers in another (needs root, iptables and
+                        libnetfilter-queue-dev; uses the netbench tools, see bench/README.md)
+  --netbench DIR        where netns-up.sh, netns-down.sh and nbdelay.c are
+                        (default: $NETBENCH_TOOLS or /work/shared/tools/netbench)
+  --libraries "small"   server library sets, among small, large and many (listings, client and mmc
+                        run with the first one; "many" is 20,000 tiny libraries, run once for the
+                        installer's peak memory only)
   --protocols "1.1 2"   HTTP/1.1 straight to the emulator, HTTP/2 through nginx in front of it
   --only REGEX          run only the scenarios whose name matches (e.g. 'server|client')
   --installer PATH      benchmark this binary instead of building build/veltane-installer
@@ -32,6 +38,7 @@ EOF
 orig_args="$*"
 run_timeout=300   # seconds for the probe run of one command
 runs=5 warmup=1 delays="50 150" libsets="small" protocols="1.1 2" only="" installer="" update_readme=0 keep=0
+real_latency=0 netbench=${NETBENCH_TOOLS:-/work/shared/tools/netbench}
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) runs=2 warmup=0 ;;
@@ -44,6 +51,8 @@ while [ $# -gt 0 ]; do
     --installer) installer=$2; shift ;;
     --update-readme) update_readme=1 ;;
     --keep) keep=1 ;;
+    --real-latency) real_latency=1 ;;
+    --netbench) netbench=$2; shift ;;
     -h|--help) usage; exit 0 ;;
     *) echo "bench: unknown option $1" >&2; usage >&2; exit 2 ;;
   esac
@@ -67,6 +76,24 @@ done
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltane-bench.XXXXXX")
 emulator=""
+# In the real-latency mode every client-side command runs in the client namespace and the emulator in
+# the server one; otherwise both prefixes are empty.
+client_ns=() server_ns=() emulator_host=127.0.0.1 network_up=0
+export NETBENCH_DIR="$tmp/netbench"
+if [ "$real_latency" = 1 ]; then
+  [ "$(id -u)" -eq 0 ] || { echo "bench: --real-latency needs root (network namespaces)" >&2; exit 1; }
+  command -v iptables >/dev/null || { echo "bench: iptables is missing" >&2; exit 1; }
+  mkdir -p "$NETBENCH_DIR/logs" "$NETBENCH_DIR/run"
+  gcc -O2 -o "$NETBENCH_DIR/nbdelay" "$netbench/nbdelay.c" -lnetfilter_queue -lnfnetlink ||
+    { echo "bench: cannot build nbdelay (libnetfilter-queue-dev)" >&2; exit 1; }
+  if ip netns list | grep -qE '^(nbc|nbs)( |$)'; then
+    echo "bench: the namespaces nbc/nbs exist already (another benchmark running?)" >&2; exit 1
+  fi
+  client_ns=(ip netns exec nbc) server_ns=(ip netns exec nbs) emulator_host=10.200.0.2
+fi
+network_down() {
+  if [ "$network_up" = 1 ]; then "$netbench/netns-down.sh" >/dev/null 2>&1 || true; network_up=0; fi
+}
 stop_emulator() {
   if [ -n "$emulator" ]; then
     kill "$emulator" 2>/dev/null || true  # the emulator stops its nginx front itself
@@ -76,6 +103,7 @@ stop_emulator() {
 }
 cleanup() {
   stop_emulator
+  network_down
   if [ "$keep" = 1 ]; then log "work directory kept: $tmp"; else rm -rf "$tmp"; fi
 }
 trap cleanup EXIT
@@ -91,11 +119,14 @@ results="$tmp/results.jsonl"
 # start_emulator DELAY LIBS PROTOCOL: starts it (behind nginx for HTTP/2), sources its env.sh, sets
 # $base, $ca and $http (curl's protocol option).
 start_emulator() {
-  local state="$tmp/emulator-$1-$2-$3" front=()
+  local state="$tmp/emulator-$1-$2-$3" front=() delay_ms=$1
   mkdir -p "$state"
   http=--http1.1
   if [ "$3" = 2 ]; then front=(--http2-front); http=--http2; fi
-  "$py" "$root/tests/emulator/emulator.py" --state-dir "$state" --delay-ms "$1" --libraries "$2" \
+  # With real latency the network delays every packet; the emulator answers at once.
+  [ "$real_latency" = 1 ] && delay_ms=0
+  "${server_ns[@]}" "$py" "$root/tests/emulator/emulator.py" --state-dir "$state" --delay-ms "$delay_ms" \
+    --libraries "$2" --host "$emulator_host" --libraries-host "$emulator_host" \
     "${front[@]}" > "$state/url" 2> "$state/stderr" &
   emulator=$!
   for _ in $(seq 1 1200); do
@@ -108,15 +139,28 @@ start_emulator() {
   . "$state/env.sh"
   base=$(head -n1 "$state/url")
   ca=$SSL_CERT_FILE
+  port=${base##*:}
 }
 
-control() { curl -sS --fail --cacert "$ca" "$@"; }
+control() { "${client_ns[@]}" curl -sS --fail --cacert "$ca" "$@"; }
+
+# Connections are counted from the packets too: SYNs arriving at the emulator's (or its front's) port.
+count_syns() {
+  [ "$real_latency" = 1 ] || return 0
+  case "$1" in
+    start)
+      "${server_ns[@]}" iptables -D INPUT -p tcp --syn --dport "$port" 2>/dev/null || true
+      "${server_ns[@]}" iptables -A INPUT -p tcp --syn --dport "$port" ;;
+    read)
+      "${server_ns[@]}" iptables -L INPUT -v -x -n | awk -v p="dpt:$port" '$0 ~ p && /0x17\/0x02/ {print $1; exit}' ;;
+  esac
+}
 
 # measure_handshake FILE: TCP connect + TLS handshake of fresh connections (seconds, one a line).
 measure_handshake() {
   : > "$1"
   for _ in 1 2 3 4 5; do
-    curl -sS --fail "$http" --cacert "$ca" -o /dev/null -w '%{time_appconnect}\n' \
+    "${client_ns[@]}" curl -sS --fail "$http" --cacert "$ca" -o /dev/null -w '%{time_appconnect}\n' \
       "$base/v3/versions/intermediary_generations" >> "$1"
   done
 }
@@ -137,15 +181,19 @@ mkdir -p '$out/minecraft' '$out/instances' '$out/server'
 printf '{"profiles":{}}' > '$out/minecraft/launcher_profiles.json'
 EOF
   local record=("$py" "$here/bench.py" record --results "$results" --scenario "$name" --kind "$kind"
-    --delay "$delay" --libraries "$libs" --protocol "$proto")
+    --delay "$delay" --libraries "$libs" --protocol "$proto" --network "$network")
   log "$name (delay $delay ms, libraries $libs, HTTP/$proto)"
 
   # One run under /usr/bin/time: availability, CPU and memory, the request log.
   control -X POST -o /dev/null "$base/__emulator/clear-log"
   sh "$w/prepare.sh"
   local rc=0
-  /usr/bin/time -v -o "$w/time.txt" timeout "$run_timeout" "$installer" "${args[@]}" \
+  count_syns start
+  "${client_ns[@]}" /usr/bin/time -v -o "$w/time.txt" timeout "$run_timeout" "$installer" "${args[@]}" \
     > "$w/stdout" 2> "$w/stderr" < /dev/null || rc=$?
+  local syns
+  syns=$(count_syns read)
+  [ -n "$syns" ] && record+=(--syns "$syns")
   control -o "$w/log.json" "$base/__emulator/log"
   local failure=""
   if [ "$rc" -eq 124 ]; then
@@ -165,11 +213,16 @@ EOF
     "${record[@]}" --unavailable "$failure"
     return 0
   fi
+  # A list this long is for the peak memory alone: one run, no peers, no bound.
+  if [ "$libs" = many ]; then
+    "${record[@]}" --work "$w" --probe-only
+    return 0
+  fi
 
   # The bound: each URL's best request-to-last-byte time on a warm connection.
   local timings=()
   for i in 1 2 3; do
-    curl -K "$w/timing.cfg" > "$w/timing-$i.txt"
+    "${client_ns[@]}" curl -K "$w/timing.cfg" > "$w/timing-$i.txt"
     timings+=("$w/timing-$i.txt")
   done
   "$py" "$here/bench.py" bound --work "$w" --handshake "$handshake" "${timings[@]}"
@@ -182,7 +235,7 @@ EOF
   # What starting the process costs (no request): on a loaded machine it is far from nothing, and
   # every command above pays it.
   cmd+=("-n" start "$(printf '%q ' "$installer" --version)")
-  if ! hyperfine --style basic --shell bash -i --warmup "$warmup" --runs "$runs" \
+  if ! "${client_ns[@]}" hyperfine --style basic --shell bash -i --warmup "$warmup" --runs "$runs" \
       --prepare "sh $w/prepare.sh" --export-json "$w/hyperfine.json" "${cmd[@]}" >&2; then
     "${record[@]}" --unavailable "hyperfine failed"
     return 0
@@ -192,13 +245,20 @@ EOF
 
 version=1.13.2   # the benchmark version: no library upgrades (tests/emulator/README.md)
 first_libs=${libsets%% *}
+network=emulator
+[ "$real_latency" = 1 ] && network=packets
 for delay in $delays; do
+  if [ "$real_latency" = 1 ]; then
+    # The delay applies to packets entering either namespace: half the round trip each way.
+    "$netbench/netns-up.sh" "$(awk -v d="$delay" 'BEGIN { print d / 2 }')" 100mbit cubic >&2
+    network_up=1
+  fi
   for libs in $libsets; do
     for proto in $protocols; do
       start_emulator "$delay" "$libs" "$proto"
       handshake="$tmp/handshake-$delay-$libs-$proto.txt"
       measure_handshake "$handshake"
-      if [ "$libs" = "$first_libs" ]; then
+      if [ "$libs" = "$first_libs" ] && [ "$libs" != many ]; then
         scenario game-versions listing "$delay" - "$proto" game-versions
         scenario loader-versions listing "$delay" - "$proto" loader-versions
         scenario intermediary-generations listing "$delay" - "$proto" intermediary-generations
@@ -209,6 +269,7 @@ for delay in $delays; do
       stop_emulator
     done
   done
+  network_down
 done
 
 readme_args=()

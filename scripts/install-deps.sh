@@ -26,6 +26,8 @@ test_packages=(
   dpkg-dev file
   # benchmarks and fuzzing; nginx-light is the HTTP/2 front of the emulator (never run as a service)
   hyperfine time curl nginx-light clang libclang-rt-14-dev
+  # bench/run.sh --real-latency: the packet-delay program's library and the SYN counters
+  iptables libnetfilter-queue-dev
   # the Windows build and its tests under Wine (test.sh runs them where wine is installed)
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine
 )

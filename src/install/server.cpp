@@ -293,7 +293,8 @@ ServerDocument read_server_document(const InstallSelection& selection, const fs:
   return document;
 }
 
-// Starts every library download (each checked, see start_library_downloads), then Wendle's once its version is known; returns how many there are.
+// Starts every library download (each checked: start_library_downloads), then Wendle's once its
+// version is known; returns how many there are.
 std::size_t start_downloads(net::ParallelDownloads& downloads, ServerDocument& document,
                             const InstallSelection& selection, const fs::path& libraries_dir) {
   std::size_t count = document.libraries.size();

@@ -101,6 +101,12 @@ Client::Client() : logger_(runtime::logger(logger_name)) {
   share_.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   share_.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   headers_.append("Accept: */*");
+  const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+  decodes_gzip_ = version != nullptr && (version->features & CURL_VERSION_LIBZ) != 0;
+}
+
+void Client::accept_gzip(EasyHandle& easy) const {
+  if (decodes_gzip_) easy.set(CURLOPT_ACCEPT_ENCODING, "gzip");
 }
 
 void Client::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
@@ -133,6 +139,9 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
   easy.set(CURLOPT_MAXREDIRS, 10L);
   easy.set(CURLOPT_MAXAGE_CONN, 90L);
   easy.set(CURLOPT_TCP_KEEPALIVE, 1L);
+  // A repeat connection to a server that allows it sends the request with its SYN: one round trip less.
+  // Not every platform has it (Windows before 10 1607, some TLS back-ends): then it is simply not used.
+  easy.set_if_built_in(CURLOPT_TCP_FASTOPEN, 1L);
   easy.set(CURLOPT_CONNECTTIMEOUT, connect_seconds);
   // A transfer fails when nothing moves for the stall period (watch_transfer); libcurl's check of fewer
   // than 1 byte per second, which lags behind, stays as a backstop.

@@ -28,6 +28,9 @@ class Client {
   // the shared pool. Reads the timeout settings, so it
   // fails with an InstallerError when they are invalid.
   void configure(EasyHandle& easy, const std::string& url) const;
+  // Asks for the body gzip-compressed, when this libcurl can decode it (libcurl then hands over the
+  // decoded bytes).
+  void accept_gzip(EasyHandle& easy) const;
 
   // The "veltane_installer::http" logger: requests at debug level, libcurl's own talk at trace level.
   spdlog::logger& log() const { return *logger_; }
@@ -41,6 +44,7 @@ class Client {
   static void unlock(CURL*, curl_lock_data data, void* self);
 
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+  bool decodes_gzip_ = false;
   ShareHandle share_;
   StringList headers_;
   std::shared_ptr<spdlog::logger> logger_;

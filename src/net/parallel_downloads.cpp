@@ -1,4 +1,5 @@
-// ParallelDownloads: FileDownload transfers on a TransferDriver, results queued in completion order.
+// ParallelDownloads: a queue of downloads started on a TransferDriver as room frees up; successes in
+// completion order, the earliest failure in start order.
 #include "net/parallel_downloads.hpp"
 
 #include <stdexcept>
@@ -20,40 +21,88 @@ ParallelDownloads::ParallelDownloads() {
 }
 
 ParallelDownloads::~ParallelDownloads() {
-  for (auto& [easy, download] : running_) driver_->cancel(easy);
+  for (auto& [easy, running] : running_) driver_->cancel(easy);
 }
 
 void ParallelDownloads::start(std::string url, std::filesystem::path destination, BodyLimit limit,
                               std::optional<Checksum> expected) {
-  auto download =
-      std::make_unique<FileDownload>(std::move(url), std::move(destination), limit, std::move(expected));
-  CURL* easy = download->handle();
-  running_.emplace(easy, std::move(download));
-  try {
-    driver_->add(easy, [this, easy](CURLcode result) noexcept { finish(easy, result); });
-  } catch (...) {
-    running_.erase(easy);
-    throw;
-  }
+  queued_.push_back(
+      Queued{next_place_++, std::move(url), std::move(destination), limit, std::move(expected)});
+  fill();
 }
 
 void ParallelDownloads::fail(std::exception_ptr error) {
-  finished_.push_back(Result{{}, std::move(error)});
+  failed(next_place_++, std::move(error));
+}
+
+void ParallelDownloads::fill() noexcept {
+  while (running_.size() < max_in_flight && !queued_.empty()) {
+    Queued next = std::move(queued_.front());
+    queued_.pop_front();
+    try {
+      auto download = std::make_unique<FileDownload>(std::move(next.url), std::move(next.destination),
+                                                     next.limit, std::move(next.expected));
+      CURL* easy = download->handle();
+      running_.emplace(easy, Running{next.place, std::move(download)});
+      try {
+        driver_->add(easy, [this, easy](CURLcode result) noexcept { finish(easy, result); });
+      } catch (...) {
+        running_.erase(easy);
+        throw;
+      }
+    } catch (...) {
+      // A download that cannot even be set up (an invalid setting) fails in its place, like one sent.
+      failed(next.place, std::current_exception());
+    }
+  }
+}
+
+void ParallelDownloads::failed(std::size_t place, std::exception_ptr error) noexcept {
+  if (failure_ && failure_->first < place) return;
+  failure_.emplace(place, std::move(error));
+  // What comes after the earliest failure can no longer change the outcome: nothing more of it starts.
+  while (!queued_.empty() && queued_.back().place > place) queued_.pop_back();
+  for (auto it = running_.begin(); it != running_.end();) {
+    if (it->second.place > place) {
+      driver_->cancel(it->first);
+      it = running_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void ParallelDownloads::finish(CURL* easy, CURLcode result) noexcept {
   auto found = running_.find(easy);
   if (found == running_.end()) return;
-  std::unique_ptr<FileDownload> download = std::move(found->second);
+  Running done = std::move(found->second);
   running_.erase(found);
-  // Completing now renames the file and frees the handle; the outcome waits in completion order.
-  Result finished{download->destination(), nullptr};
+  // Completing now renames the file and frees the transfer, before the next one is set up.
   try {
-    download->complete(result);
+    done.download->complete(result);
+    try {
+      succeeded_.push_back(done.download->destination());
+    } catch (...) {
+      failed(done.place, std::current_exception());
+    }
   } catch (...) {
-    finished.error = std::current_exception();
+    failed(done.place, std::current_exception());
   }
-  finished_.push_back(std::move(finished));
+  done.download.reset();
+  fill();
+}
+
+std::optional<std::size_t> ParallelDownloads::earliest_unfinished() const noexcept {
+  std::optional<std::size_t> earliest;
+  if (!queued_.empty()) earliest = queued_.front().place;
+  for (const auto& [easy, running] : running_) {
+    if (!earliest || running.place < *earliest) earliest = running.place;
+  }
+  return earliest;
+}
+
+std::size_t ParallelDownloads::pending() const noexcept {
+  return queued_.size() + running_.size() + succeeded_.size() + (failure_ ? 1 : 0);
 }
 
 std::string ParallelDownloads::fetch(const std::string& url, BodyLimit limit) {
@@ -86,14 +135,24 @@ std::optional<std::string> ParallelDownloads::query(const std::string& url, Body
 }
 
 std::filesystem::path ParallelDownloads::next() {
-  while (finished_.empty()) {
-    if (running_.empty()) throw std::logic_error("ParallelDownloads::next without a started download");
+  while (true) {
+    if (!succeeded_.empty()) {
+      std::filesystem::path written = std::move(succeeded_.front());
+      succeeded_.pop_front();
+      return written;
+    }
+    if (failure_) {
+      const std::optional<std::size_t> earliest = earliest_unfinished();
+      if (!earliest || *earliest > failure_->first) {
+        std::exception_ptr error = std::move(failure_->second);
+        failure_.reset();
+        std::rethrow_exception(error);
+      }
+    } else if (running_.empty()) {
+      throw std::logic_error("ParallelDownloads::next without a started download");
+    }
     driver_->drive();
   }
-  Result result = std::move(finished_.front());
-  finished_.pop_front();
-  if (result.error) std::rethrow_exception(result.error);
-  return std::move(result.destination);
 }
 
 }  // namespace veltane::net

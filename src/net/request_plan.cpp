@@ -14,7 +14,7 @@ namespace {
 thread_local RequestPlan* current_plan = nullptr;
 
 std::string memo_key(const std::string& url, BodyLimit limit) {
-  return fmt::format("{}\n{}\n{}\n{}", url, limit.bytes, limit.kind, limit.published);
+  return fmt::format("{}\n{}\n{}\n{}\n{}", url, limit.bytes, limit.kind, limit.published, limit.compressed);
 }
 
 void run_then(const RequestPlan::Then& then, const RequestPlan::Answer& answer) noexcept {

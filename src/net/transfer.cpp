@@ -136,6 +136,7 @@ Transfer::Transfer(std::string url, BodyLimit limit, BodySink sink)
   easy_.set(CURLOPT_ERRORBUFFER, error_text_.data());
   easy_.set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
   easy_.set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+  if (limit_.compressed) Client::instance().accept_gzip(easy_);
 }
 
 size_t Transfer::on_body(char* data, size_t size, size_t count, void* self) noexcept {
@@ -152,7 +153,8 @@ size_t Transfer::receive(std::string_view piece) {
   if (received_ == 0 && !rejected_status_) {
     long code = easy_.info_long(CURLINFO_RESPONSE_CODE);
     rejected_status_ = code < 200 || code >= 300;
-    // A body announced too large is refused before anything of it is stored.
+    // A body announced too large is refused before anything of it is stored. (A compressed body announces
+    // its compressed size: the decoded bytes are held to the limit as they arrive.)
     if (!rejected_status_) {
       const curl_off_t announced = easy_.info_off(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
       if (announced > 0) check_limit(static_cast<std::uint64_t>(announced));
@@ -181,6 +183,8 @@ void Transfer::check_limit(std::uint64_t size) const {
 }
 
 std::uint64_t Transfer::size_bound() const {
+  // A compressed body announces its compressed size, which says nothing about the decoded one.
+  if (limit_.compressed) return limit_.bytes;
   const curl_off_t announced = easy_.info_off(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
   if (announced >= 0 && static_cast<std::uint64_t>(announced) <= limit_.bytes) {
     return static_cast<std::uint64_t>(announced);

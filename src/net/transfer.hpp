@@ -21,14 +21,17 @@ namespace veltane::net {
 // The most bytes a response body may have. A body that announces more is refused before its first byte
 // is stored; one that grows past it is cut off while it streams, so nothing larger is ever held or
 // written. `published` says the size came from the service (a file's recorded size), not from our caps.
+// `compressed` asks for the body gzip-compressed (Accept-Encoding), for text that shrinks several times
+// (JSON); the limit holds for the decoded bytes, so a small compressed body cannot unpack past it.
 struct BodyLimit {
   std::uint64_t bytes = 0;
   std::string_view kind;  // what the body is, for the message: "JSON document", "library jar", ...
   bool published = false;
+  bool compressed = false;
 };
 
 // Real documents are kilobytes; the largest real library jars are a few megabytes.
-inline constexpr BodyLimit json_document_limit{16u << 20, "JSON document"};
+inline constexpr BodyLimit json_document_limit{16u << 20, "JSON document", false, true};
 inline constexpr BodyLimit checksum_file_limit{4u << 10, "checksum file"};
 inline constexpr BodyLimit library_jar_limit{64u << 20, "library jar"};
 inline constexpr BodyLimit server_jar_limit{512u << 20, "server jar"};
@@ -65,8 +68,9 @@ class Transfer {
   std::optional<std::string> content_type() const;
   std::uint64_t received_bytes() const noexcept { return received_; }
   const BodyLimit& limit() const noexcept { return limit_; }
-  // While the body arrives: the most bytes it can have, its announced size when there is one, else the
-  // limit. Reserving this much up front spares a growing buffer its copies.
+  // While the body arrives: the most bytes it can have, its announced size when there is one (and it was
+  // not asked for compressed), else the limit. Reserving this much up front spares a growing buffer its
+  // copies.
   std::uint64_t size_bound() const;
 
  private:

@@ -225,6 +225,26 @@ def test_a_40_mb_document_is_refused_while_it_streams(emulator, home, tmp_path, 
         assert peak - baseline < 26 * 1024, (baseline, peak)
 
 
+# JSON documents are asked for gzip-compressed; the cap holds for what they unpack to.
+def test_a_decompression_bomb_is_stopped_at_the_cap(run_installer, emulator):
+    # 17 MiB of spaces in about 17 kB of gzip: its announced size is far below the cap.
+    emulator.add_fault(GENERATIONS, "bomb", keep=17 * MiB)
+    rc, out, err = run_installer("intermediary-generations")
+    assert rc == 1, out + err
+    assert out == (f"{ERROR}The JSON document at {emulator.base_url}{GENERATIONS} is larger than 16777216 "
+                   "bytes, the most the installer accepts for one; the download was stopped.\n")
+
+
+def test_documents_come_compressed_and_jars_as_they_are(run_installer, emulator, tmp_path):
+    rc, out, err = run_installer("server", "-m", "1.8.9", "-d", str(tmp_path / "server"))
+    assert rc == 0, out + err
+    encodings = {e["path"]: e["encoding"] for e in emulator.requests()}
+    documents = {path: encoding for path, encoding in encodings.items() if path.startswith("/v3/")}
+    assert documents and set(documents.values()) == {"gzip"}, documents
+    jars = {path: encoding for path, encoding in encodings.items() if path.endswith(".jar")}
+    assert jars and set(jars.values()) == {None}, jars
+
+
 @pytest.mark.parametrize("kind", ["body", "unsized"])
 @pytest.mark.parametrize("what", ["library jar over the cap", "server jar over its published size"])
 def test_an_oversized_download_is_cut_off_and_leaves_nothing(run_installer, emulator, tmp_path, kind, what):

@@ -85,3 +85,28 @@ def test_the_first_failure_in_sequential_order_wins(request, tmp_path, transport
         after = sorted(p.relative_to(tmp_path) for p in tmp_path.rglob("*"))
         made = {str(p) for p in after if p not in before and p.parts[0] != "home"}
         assert made <= MADE_EARLY.get(command[0], set()), made
+
+
+# The server's library downloads run together; when two fail, the error names the one the server
+# document lists first, whichever fails first.
+FIRST_LIBRARY = "/mirror/fabricmc/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar"
+LATER_LIBRARY = "/mirror/fabricmc/net/fabricmc/access-widener/2.1.0/access-widener-2.1.0.jar"
+
+
+@pytest.mark.parametrize("transport", ["HTTP/1.1", "HTTP/2"])
+def test_the_first_failing_library_in_document_order_wins(request, tmp_path, transport):
+    if transport == "HTTP/1.1":
+        emulator = request.getfixturevalue("emulator")
+        run = request.getfixturevalue("run_installer")
+    else:
+        emulator, _ = request.getfixturevalue("fronted")
+        run = request.getfixturevalue("run_fronted")
+    emulator.add_fault(FIRST_LIBRARY, "status", status=503, delay=0.5)
+    emulator.add_fault(LATER_LIBRARY, "status", status=500)
+    rc, out, err = run("server", "-m", GAME, "-d", str(tmp_path / "server"))
+
+    lines = out.splitlines()
+    assert rc == 1 and len(lines) == 1, out + err
+    assert lines[0] == (ERROR_PREFIX + "Failed to download library: "
+                        + status_error(emulator.base_url, FIRST_LIBRARY, "503 Service Unavailable"))
+    assert not (tmp_path / "server" / "libraries" / FIRST_LIBRARY.removeprefix("/mirror/fabricmc/")).exists()

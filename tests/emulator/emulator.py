@@ -19,6 +19,8 @@ from __future__ import annotations
 import argparse
 import base64
 import fnmatch
+import gzip
+import ipaddress
 import json
 import os
 import select
@@ -36,14 +38,15 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from world import Urls, World  # noqa: E402
 
 CONTROL_PREFIX = "/__emulator/"
-FAULT_KINDS = ("status", "body", "malformed", "drop", "stall", "close", "delay", "edit", "redirect",
+FAULT_KINDS = ("status", "body", "malformed", "drop", "stall", "close", "delay", "edit", "redirect", "bomb",
                "unsized")
 
 
 # ---- TLS material --------------------------------------------------------------------
 
-def make_certificates(directory: Path) -> tuple[Path, Path, Path]:
-    """A throwaway CA and a server certificate for 127.0.0.1, ::1 and localhost."""
+def make_certificates(directory: Path, names=()) -> tuple[Path, Path, Path]:
+    """A throwaway CA and a server certificate for 127.0.0.1, ::1, localhost and `names` (host
+    names or IP addresses)."""
     directory.mkdir(parents=True, exist_ok=True)
     ca_key, ca_pem = directory / "ca.key", directory / "ca.pem"
     key, csr, pem = directory / "server.key", directory / "server.csr", directory / "server.pem"
@@ -52,7 +55,7 @@ def make_certificates(directory: Path) -> tuple[Path, Path, Path]:
         "basicConstraints=critical,CA:FALSE\n"
         "keyUsage=critical,digitalSignature,keyEncipherment\n"
         "extendedKeyUsage=serverAuth\n"
-        "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\n"
+        f"subjectAltName={subject_alt_names(names)}\n"
         "subjectKeyIdentifier=hash\n"
         "authorityKeyIdentifier=keyid\n"
     )
@@ -69,6 +72,34 @@ def make_certificates(directory: Path) -> tuple[Path, Path, Path]:
     run("x509", "-req", "-in", str(csr), "-CA", str(ca_pem), "-CAkey", str(ca_key),
         "-CAcreateserial", "-out", str(pem), "-days", "30", "-extfile", str(ext))
     return ca_pem, pem, key
+
+
+def subject_alt_names(names) -> str:
+    entries = ["IP:127.0.0.1", "IP:::1", "DNS:localhost"]
+    for name in names:
+        try:
+            ipaddress.ip_address(name)
+            entry = f"IP:{name}"
+        except ValueError:
+            entry = f"DNS:{name}"
+        if entry not in entries:
+            entries.append(entry)
+    return ",".join(entries)
+
+
+def gzipped(body: bytes) -> bytes:
+    # No time stamp: the same document always gives the same bytes.
+    return gzip.compress(body, compresslevel=6, mtime=0)
+
+
+def accepts_gzip(header: str | None) -> bool:
+    """Whether an Accept-Encoding header value allows gzip (a q=0 refuses it)."""
+    for item in (header or "").split(","):
+        name, _, params = item.strip().partition(";")
+        if name.strip().lower() in ("gzip", "x-gzip", "*"):
+            q = params.strip().lower()
+            return not (q.startswith("q=") and float(q[2:] or 0) == 0)
+    return False
 
 
 # ---- faults --------------------------------------------------------------------------
@@ -93,6 +124,8 @@ class Fault:
       redirect   answer `status` (default 302) with the header Location: `location`
       unsized    serve the real body (or `body`) chunked, without Content-Length, so its size is
                  known only once it has all arrived
+      bomb       a decompression bomb: `keep` bytes (default 17 MiB) of spaces, gzip-compressed to a
+                 few kilobytes, sent with Content-Encoding: gzip whether the client asked for it or not
     `delay` (seconds) is added before the answer, with any kind. `times` limits the fault
     to that many matching requests (default: all).
     """
@@ -224,7 +257,7 @@ class Emulator:
 
     def __init__(self, state_dir, delay: float = 0.0, libraries: str = "default", *,
                  host: str = "127.0.0.1", port: int = 0, libraries_base: str = "host",
-                 log_file=None, public_port: int | None = None):
+                 log_file=None, public_port: int | None = None, libraries_host: str = "localhost"):
         if libraries_base not in ("host", "path"):
             raise ValueError("libraries_base must be 'host' or 'path'")
         self.state_dir = Path(state_dir)
@@ -233,6 +266,8 @@ class Emulator:
         self.host = host
         self.port = port
         self.libraries_base = libraries_base
+        # The libraries repository's host name (another name for this server, so another connection).
+        self.libraries_host = libraries_host
         self.log_file = Path(log_file) if log_file else None
         # A front (nginx_front.py) listens there: clients and the served documents use it.
         self.public_port = public_port
@@ -251,7 +286,7 @@ class Emulator:
     # -- lifecycle
 
     def start(self) -> "Emulator":
-        ca, cert, key = make_certificates(self.state_dir / "tls")
+        ca, cert, key = make_certificates(self.state_dir / "tls", (self.host, self.libraries_host))
         self.ca_file = str(ca)
         self.cert_file, self.key_file = str(cert), str(key)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -263,7 +298,7 @@ class Emulator:
         public = self.public_port or self.port
         self.base_url = f"https://{self.host}:{public}"
         if self.libraries_base == "host":
-            self.libraries_url = f"https://localhost:{public}"
+            self.libraries_url = f"https://{self.libraries_host}:{public}"
         else:
             self.libraries_url = f"{self.base_url}/libraries"
         self.urls = Urls(meta=self.base_url, manifest=self.base_url, maven=self.base_url,
@@ -403,6 +438,7 @@ class Emulator:
             "user_agent": h.headers.get("User-Agent"),
             "status": None,
             "fault": None,
+            "encoding": None,
         }
         with self._lock:
             self._log.append(entry)
@@ -443,12 +479,28 @@ class Emulator:
         elif kind == "unsized":
             status = fault.status or 200
             body = fault.body if fault.body is not None else body
+        elif kind == "bomb":
+            status = fault.status or 200
+            body = gzipped(b" " * (fault.keep if fault.keep is not None else 17 << 20))
+            ctype = "application/json"
+            entry["encoding"] = "gzip"
+        # JSON answers go compressed to a client that accepts it, as the real services do; faults that
+        # cut or stream the body keep sending the plain bytes.
+        if (entry["encoding"] is None and ctype.startswith("application/json") and status == 200
+                and kind not in ("malformed", "drop", "stall", "unsized")
+                and accepts_gzip(h.headers.get("Accept-Encoding"))):
+            body = gzipped(body)
+            entry["encoding"] = "gzip"
         entry["status"] = status
         try:
             h.send_response(status)
             h.send_header("Content-Type", ctype)
             if kind == "redirect":
                 h.send_header("Location", fault.location)
+            if entry["encoding"]:
+                h.send_header("Content-Encoding", entry["encoding"])
+            if ctype.startswith("application/json"):
+                h.send_header("Vary", "Accept-Encoding")
             if kind == "unsized":
                 h.send_header("Transfer-Encoding", "chunked")
             else:
@@ -544,18 +596,21 @@ def main(argv=None) -> int:
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--delay-ms", type=float, default=0.0, help="added before every answer")
-    parser.add_argument("--libraries", choices=("default", "small", "large"), default="default",
+    parser.add_argument("--libraries", choices=("default", "small", "large", "many"), default="default",
                         help="library set the server launch documents list")
     parser.add_argument("--libraries-base", choices=("host", "path"), default="host",
                         help="libraries repository at https://localhost:PORT (host) or BASE/libraries (path)")
     parser.add_argument("--log-file", help="append one JSON line per request")
+    parser.add_argument("--libraries-host", default="localhost",
+                        help="host name of the libraries repository (another name for --host)")
     parser.add_argument("--http2-front", action="store_true",
                         help="put nginx in front (HTTP/2 and HTTP/1.1, nginx_front.py); print its URL")
     args = parser.parse_args(argv)
 
     state = Path(args.state_dir)
     state.mkdir(parents=True, exist_ok=True)
-    options = dict(host=args.host, libraries_base=args.libraries_base, log_file=args.log_file)
+    options = dict(host=args.host, libraries_base=args.libraries_base, log_file=args.log_file,
+                   libraries_host=args.libraries_host)
     front = None
     if args.http2_front:
         from nginx_front import start_behind_front  # noqa: PLC0415 - nginx only when asked for

@@ -98,7 +98,7 @@ http {{
     scgi_temp_path {state}/tmp/scgi;
 
     upstream emulator {{
-        server 127.0.0.1:{upstream_port};
+        server {upstream_host}:{upstream_port};
         keepalive 128;
     }}
 
@@ -151,7 +151,8 @@ class NginxFront:
             (state / "tmp" / sub).mkdir(parents=True, exist_ok=True)
         config = state / "nginx.conf"
         config.write_text(CONFIG.format(state=state, host=self.host, port=self.port.number,
-                                        upstream_port=self.emulator.port, cert=self.emulator.cert_file,
+                                        upstream_host=self.emulator.host, upstream_port=self.emulator.port,
+                                        cert=self.emulator.cert_file,
                                         key=self.emulator.key_file, token=secrets.token_hex(8)))
         self._proc = subprocess.Popen(
             [nginx_binary(), "-p", str(state), "-c", str(config), "-e", str(self.error_log)],

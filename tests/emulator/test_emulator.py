@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import gzip
 import hashlib
 import http.client
 import json
@@ -255,3 +256,34 @@ def test_fixture_jars_run(emu, tmp_path):
 def test_world_covers_every_version_kind():
     kinds = {v.type for v in GAME_VERSIONS}
     assert kinds == {"release", "snapshot", "pending", "old_beta", "old_alpha", "alpha_server", "classic_server"}
+
+
+# JSON goes gzip-compressed only to a client that accepts it; jars never; a bomb whatever was asked.
+@pytest.mark.parametrize("path, accept, expected", [
+    ("/v3/versions/intermediary_generations", "gzip", "gzip"),
+    ("/v3/versions/intermediary_generations", "deflate, gzip;q=0.5", "gzip"),
+    ("/v3/versions/intermediary_generations", "gzip;q=0", None),
+    ("/v3/versions/intermediary_generations", None, None),
+    ("/mirror/fabricmc/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar", "gzip", None),
+])
+def test_json_is_compressed_when_accepted(emu, path, accept, expected):
+    plain = fetch(emu, path)[1]
+    conn = connection(emu)
+    conn.request("GET", path, headers={"Accept-Encoding": accept} if accept else {})
+    response = conn.getresponse()
+    body = response.read()
+    conn.close()
+    assert response.getheader("Content-Encoding") == expected
+    assert (gzip.decompress(body) if expected else body) == plain
+    assert emu.requests(path)[-1]["encoding"] == expected
+
+
+def test_a_bomb_is_small_on_the_wire_and_huge_decoded(emu):
+    emu.add_fault("/v3/versions/intermediary_generations", "bomb", keep=17 << 20)
+    conn = connection(emu)
+    conn.request("GET", "/v3/versions/intermediary_generations")
+    response = conn.getresponse()
+    body = response.read()
+    conn.close()
+    assert response.getheader("Content-Encoding") == "gzip" and len(body) < 64 * 1024
+    assert gzip.decompress(body) == b" " * (17 << 20)

@@ -168,6 +168,9 @@ BENCH_SETS = {
     "small": [250_000] * 10,
     "large": [_bench_rng.randint(250_000, 3_000_000) for _ in range(40)],
 }
+# A server document with this many libraries, for the installer's memory with a long list; they
+# share one small jar's bytes, so that the emulator builds them quickly.
+MANY_LIBRARIES = 20_000
 
 
 def maven_path(name: str, classifier: str | None = None) -> str:
@@ -205,7 +208,7 @@ class World:
     """All documents and files; `resolve(path)` answers a request path."""
 
     def __init__(self, urls: Urls, libraries: str = "default"):
-        if libraries not in ("default", "small", "large"):
+        if libraries not in ("default", "small", "large", "many"):
             raise ValueError(f"unknown library set {libraries!r}")
         self.urls = urls
         self.library_set = libraries
@@ -246,7 +249,13 @@ class World:
         # The custom LWJGL build lives in the project's repository, not the libraries one.
         self._maven_add(f"org.lwjgl.lwjgl:lwjgl:{LWJGL2_CUSTOM}", jars.library_jar(f"org.lwjgl.lwjgl:lwjgl:{LWJGL2_CUSTOM}"))
         self.bench_libs: list[str] = []
-        if self.library_set != "default":
+        if self.library_set == "many":
+            shared = jars.library_jar("net.veltanemc.bench:library:1.0")
+            for i in range(MANY_LIBRARIES):
+                name = f"net.veltanemc.bench:library-{i:05d}:1.0"
+                self.bench_libs.append(name)
+                self.maven_files[maven_path(name)] = shared
+        elif self.library_set != "default":
             for i, size in enumerate(BENCH_SETS[self.library_set]):
                 name = f"net.veltanemc.bench:library-{i:02d}:1.0"
                 self.bench_libs.append(name)

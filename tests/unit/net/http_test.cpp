@@ -158,8 +158,11 @@ TEST_F(HttpTest, RequestsCarryTheClientHeadersOnly) {
   text::Json headers = get_json_document(url("/headers"));
   EXPECT_EQ(headers.value("user-agent", ""), "veltane-installer/0.4.0");
   EXPECT_EQ(headers.value("accept", ""), "*/*");
-  EXPECT_FALSE(headers.contains("accept-encoding")) << headers.dump();
+  // Documents are asked for compressed; anything else (jars, checksum files) as it is.
+  EXPECT_EQ(headers.value("accept-encoding", ""), "gzip") << headers.dump();
   EXPECT_FALSE(headers.contains("cookie")) << headers.dump();
+  const text::Json plain = text::parse_json_strict(get_bytes(url("/headers?plain"), any_size));
+  EXPECT_FALSE(plain.contains("accept-encoding")) << plain.dump();
 }
 
 TEST_F(HttpTest, NonSuccessStatusIsAnErrorNamingStatusAndUrl) {
@@ -495,6 +498,37 @@ TEST_F(HttpTest, PlanEndCancelsRequestsNobodyAskedFor) {
     EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&needed"), any_size), "ok");
   }  // must not wait for the stalled answer
   EXPECT_EQ(requests_with("unneeded").size(), 1u);
+}
+
+// Several downloads fail: the error is the earliest one's in start order, whatever finishes first. The
+// first is answered only once the second has arrived (a barrier), so the third fails long before it.
+TEST_F(HttpTest, ParallelDownloadsReportTheEarliestFailureInStartOrder) {
+  ParallelDownloads downloads;
+  downloads.start(url("/barrier/order/2?first"), files_ / "first", BodyLimit{1, "first body"});
+  downloads.start(url("/barrier/order/2?second"), files_ / "second", any_size);
+  downloads.start(url("/status/500"), files_ / "third", any_size);
+  EXPECT_EQ(error_of([&] {
+              while (downloads.pending() > 0) downloads.next();
+            }),
+            "The first body at " + url("/barrier/order/2?first") +
+                " is larger than 1 bytes, the most the installer accepts for one; the download "
+                "was stopped.");
+  EXPECT_FALSE(fs::exists(files_ / "first"));
+  EXPECT_FALSE(fs::exists(files_ / "third"));
+}
+
+// More downloads than run at once: each is set up when there is room, and every one arrives.
+TEST_F(HttpTest, ParallelDownloadsBeyondTheInFlightBoundAllArrive) {
+  const std::size_t count = 3 * ParallelDownloads::max_in_flight + 1;
+  ParallelDownloads downloads;
+  for (std::size_t i = 0; i < count; ++i) {
+    downloads.start(url("/big/" + std::to_string(100 + i)), files_ / "many" / std::to_string(i), any_size);
+  }
+  std::set<std::string> written;
+  while (downloads.pending() > 0) written.insert(downloads.next().filename().string());
+  EXPECT_EQ(written.size(), count);
+  for (std::size_t i = 0; i < count; ++i)
+    EXPECT_EQ(fs::file_size(files_ / "many" / std::to_string(i)), 100 + i);
 }
 
 TEST_F(HttpTest, DownloadsAndFetchesOfARunShareItsDriver) {
