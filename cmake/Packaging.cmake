@@ -6,6 +6,15 @@ option(VELTANE_DOCS "Make the manual page and the shell completions (runs the bu
        ${VELTANE_DOCS_DEFAULT})
 
 install(TARGETS veltane-installer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped installation (the package's) also loses the compiler's notes, as Debian's dh_strip does.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/veltane-installer\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endif()
 
 # The copyright file (Debian's machine-readable format, naming what is compiled into the program) and the
 # changelog, whose newest entry must be this version.
@@ -24,6 +33,9 @@ add_custom_command(
 add_custom_target(veltane_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/deb/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${package_doc_dir})
+# Each override says why, in the comment above it (tests/e2e/test_package.py checks that).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/deb/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME veltane-installer)
 
 if(VELTANE_DOCS)
   set(docs_dir ${CMAKE_BINARY_DIR}/docs)

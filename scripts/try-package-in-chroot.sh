@@ -58,7 +58,17 @@ if [ "${1:-}" = "--in-root" ]; then
 
     in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q --autoremove veltane-installer \
       > "$work/remove-$mode.log" 2>&1 || { cat "$work/remove-$mode.log" >&2; fail "apt-get purge ($mode)"; }
+    # apt keeps a package that another installed one recommends or suggests (ca-certificates, which the base's
+    # apt recommends, and what it needs): those stay for that package's sake. Nothing else may stay.
     packages > "$work/removed-$mode.txt"
+    join -v 2 "$work/base.txt" "$work/removed-$mode.txt" | cut -f1 > "$work/kept-$mode.txt"
+    if [ -s "$work/kept-$mode.txt" ]; then
+      say "kept by apt for the base system's recommendations: $(tr '\n' ' ' < "$work/kept-$mode.txt")"
+      in_root env DEBIAN_FRONTEND=noninteractive apt-get autoremove --purge -y -q \
+        -o APT::AutoRemove::RecommendsImportant=false -o APT::AutoRemove::SuggestsImportant=false \
+        > "$work/autoremove-$mode.log" 2>&1 || { cat "$work/autoremove-$mode.log" >&2; fail "apt-get autoremove"; }
+      packages > "$work/removed-$mode.txt"
+    fi
     diff -u "$work/base.txt" "$work/removed-$mode.txt" >&2 || fail "the packages left differ from the base ($mode)"
     for path in $shipped; do
       [ ! -e "$root$path" ] && [ ! -L "$root$path" ] || fail "$path is still there after removal ($mode)"

@@ -140,10 +140,10 @@ install::InstallationReport install_with_progress(install::InstallRequest reques
 install::InstallationReport parse(CommandLine command_line) {
   interrupt::set_interrupted_text(listing_interrupted);
   if (command_line.intermediary_generations) {
-    return {list_intermediary_generations(*command_line.intermediary_generations)};
+    return {list_intermediary_generations(*command_line.intermediary_generations), {}};
   }
-  if (command_line.loader_versions) return {list_loader_versions(*command_line.loader_versions)};
-  if (command_line.game_versions) return {list_game_versions(*command_line.game_versions)};
+  if (command_line.loader_versions) return {list_loader_versions(*command_line.loader_versions), {}};
+  if (command_line.game_versions) return {list_game_versions(*command_line.game_versions), {}};
   interrupt::set_interrupted_text(installation_interrupted);
   return install_with_progress(install::InstallRequest{.client = std::move(command_line.client),
                                                        .mmc = std::move(command_line.mmc),

@@ -89,6 +89,10 @@ CHECKS = [
     ("server_in_proc", ["server", "-m", "1.8.9", "-d", "/proc"], lambda tmp: None, {},
      "/proc: no file can be created in this folder: its file system takes no new files (as /proc does); "
      "choose another folder", []),
+    ("server_run_without_java", ["server", "-m", "1.8.9", "-d", "{tmp}/server", "run"], lambda tmp: None,
+     {"PATH": "{tmp}/empty"},
+     'Java was not found: there is no "java" on the PATH. Install a Java runtime (on Debian and Ubuntu: sudo apt '
+     'install default-jre-headless), or give its java with --java.', []),
     ("clipboard_without_display", ["mmc", "-m", "1.8.9", "-c", "true", "-d", "{tmp}/out"], lambda tmp: None,
      {"DISPLAY": "", "WAYLAND_DISPLAY": ""},
      "Failed to copy profile path: there is no display to reach a clipboard on (neither WAYLAND_DISPLAY nor "

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Connection reset by peer"},
         FailureCase{"generic_text_without_detail", {CURLE_GOT_NOTHING, meta, "", 0},
                     "Server returned nothing (no headers, no data)"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FailureCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(TransferFailure, AnUntrustedIssuerSaysHowToTrustACa) {
   const std::string text = describe_transfer_failure(
