@@ -33,7 +33,8 @@ if [ "${1:-}" = "--in-root" ]; then
   for mode in without with; do
     say "== install with$([ $mode = without ] && echo out) recommended packages"
     options=(-y -q)
-    [ $mode = without ] && options+=(--no-install-recommends)
+    # Said both ways: the root's own apt settings decide nothing here.
+    if [ $mode = without ]; then options+=(--no-install-recommends); else options+=(-o APT::Install-Recommends=true); fi
     in_root env DEBIAN_FRONTEND=noninteractive apt-get install "${options[@]}" /tmp/veltane-installer.deb \
       > "$work/install-$mode.log" 2>&1 || { cat "$work/install-$mode.log" >&2; fail "apt-get install ($mode)"; }
     packages > "$work/after-$mode.txt"
@@ -41,6 +42,7 @@ if [ "${1:-}" = "--in-root" ]; then
     count=$(wc -l < "$work/added-$mode.txt")
     kib=$(awk '{sum += $2} END {print sum + 0}' "$work/added-$mode.txt")
     printf '%s\t%s\t%s\n' "$mode" "$count" "$kib" >> "$work/figures.txt"
+    say "pulled in: $(awk '{print $1}' "$work/added-$mode.txt" | tr '\n' ' ')"
 
     run() { in_root env "${service_env[@]}" "$@"; }
     listing=$(run veltane-installer intermediary-generations) || fail "listing ($mode)"
@@ -61,7 +63,7 @@ if [ "${1:-}" = "--in-root" ]; then
     # apt keeps a package that another installed one recommends or suggests (ca-certificates, which the base's
     # apt recommends, and what it needs): those stay for that package's sake. Nothing else may stay.
     packages > "$work/removed-$mode.txt"
-    join -v 2 "$work/base.txt" "$work/removed-$mode.txt" | cut -f1 > "$work/kept-$mode.txt"
+    join -v 2 "$work/base.txt" "$work/removed-$mode.txt" | awk '{print $1}' > "$work/kept-$mode.txt"
     if [ -s "$work/kept-$mode.txt" ]; then
       say "kept by apt for the base system's recommendations: $(tr '\n' ' ' < "$work/kept-$mode.txt")"
       in_root env DEBIAN_FRONTEND=noninteractive apt-get autoremove --purge -y -q \

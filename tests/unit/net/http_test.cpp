@@ -374,9 +374,10 @@ TEST_F(HttpTest, CertificatesAreVerified) {
 
   // Trusting the CA is not enough when the name does not match the certificate.
   env_.set("SSL_CERT_FILE", server_->ca_file().string());
-  const std::string other_name = "https://127.0.0.2:" + std::to_string(server_->port()) + "/bytes?hex=6869";
+  // The server's own address, by a name its certificate does not carry (IPv4 mapped into IPv6).
+  const std::string other_name = "https://[::ffff:127.0.0.1]:" + std::to_string(server_->port()) + "/bytes?hex=6869";
   error = error_of([&] { get_bytes(other_name, any_size); });
-  EXPECT_EQ(error.rfind("error sending request for url (" + other_name + "): the certificate of 127.0.0.2 is not "
+  EXPECT_EQ(error.rfind("error sending request for url (" + other_name + "): the certificate of [::ffff:127.0.0.1] is not "
                         "trusted (",
                         0),
             0u)
