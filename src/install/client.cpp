@@ -85,8 +85,8 @@ std::string install(const InstallSelection& selection, const fs::path& destinati
         locales::translate("client.error.directory_does_not_exist", {{"dir", text::path_text(destination)}}));
   }
   // Before anything is written: a run that cannot finish must not leave version entries behind.
-  if (update_profiles) launcher_files::require_profiles_file(destination);
   veltane::fs::require_new_files_allowed(destination);
+  if (update_profiles) launcher_files::require_profiles_file(destination);
   prefetch_client(selection);
 
   progress.report(0.2F,
