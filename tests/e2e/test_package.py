@@ -86,6 +86,9 @@ def test_manual_page_and_completions_are_installed_where_their_readers_look(unpa
     for section in (".SH SYNOPSIS", ".SH EXAMPLES", ".SH ENVIRONMENT", '.SH "EXIT STATUS"', ".SH FILES"):
         assert section in page
     assert "veltane-installer server run:" in page and "\\-\\-loader\\-type" in page
+    # DESCRIPTION ends with its own last sentence, not with the help page's about line.
+    description = page.split(".SH DESCRIPTION\n", 1)[1].split("\n.SH ", 1)[0]
+    assert description.endswith("Each subcommand's options are listed below."), description[-200:]
     # The build machine's folders do not leak into the page.
     assert str(BUILD) not in page and "[default: ~/.minecraft]" in page
     for shell, path in (("bash", "usr/share/bash-completion/completions/veltane-installer"),
