@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "errors.hpp"
@@ -57,39 +58,46 @@ InstallSelection resolve_selection(const InstallOptions& options, services::Side
   };
 }
 
-InstallationReport install_client(const ClientCommand& command, const runtime::Progress& progress) {
-  const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
+// Runs one installer into `dir`; its failure gains the hint about `dir` when there is one.
+template <class Install>
+InstallationReport installing_into(const std::filesystem::path& dir, Install&& install) {
   try {
-    return {InstallationResult::Installed, client::install(selection, command.dir, command.generate_profile, progress)};
+    return install();
   } catch (const InstallerError& error) {
-    throw with_hint(error, command.dir);
+    throw with_hint(error, dir);
   }
 }
 
-InstallationReport install_server(const ServerCommand& command, const runtime::Progress& progress) {
+InstallationReport install_client(const ClientRequest& command, const runtime::Progress& progress) {
+  const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
+  return installing_into(command.dir, [&] {
+    return InstallationReport{InstallationResult::Installed,
+                              client::install(selection, command.dir, command.generate_profile, progress)};
+  });
+}
+
+InstallationReport install_server(const ServerRequest& command, const runtime::Progress& progress) {
   const InstallSelection selection = resolve_selection(command.install, services::Side::Server);
-  try {
+  return installing_into(command.dir, [&] {
     if (command.run) {
       std::optional<std::vector<std::string>> java_args;
       if (command.run->args) java_args = split_java_arguments(*command.run->args);
       // The server is running: what to do next is up to it.
-      return {server::install_and_run(selection, command.dir, command.run->java, java_args, progress), {}};
+      return InstallationReport{
+          server::install_and_run(selection, command.dir, command.run->java, java_args, progress), {}};
     }
-    return {InstallationResult::Installed,
-            server::install(selection, command.dir, command.download_minecraft, progress)};
-  } catch (const InstallerError& error) {
-    throw with_hint(error, command.dir);
-  }
+    return InstallationReport{InstallationResult::Installed,
+                              server::install(selection, command.dir, command.download_minecraft, progress)};
+  });
 }
 
-InstallationReport install_mmc(const MmcCommand& command, const runtime::Progress& progress) {
+InstallationReport install_mmc(const MmcRequest& command, const runtime::Progress& progress) {
   const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
-  try {
-    return {InstallationResult::Installed,
-            instance::install(selection, command.dir, command.copy_profile_path, command.generate_zip, progress)};
-  } catch (const InstallerError& error) {
-    throw with_hint(error, command.dir);
-  }
+  return installing_into(command.dir, [&] {
+    return InstallationReport{
+        InstallationResult::Installed,
+        instance::install(selection, command.dir, command.copy_profile_path, command.generate_zip, progress)};
+  });
 }
 
 }  // namespace
@@ -98,14 +106,18 @@ InstallationReport do_install(InstallRequest request, const runtime::Progress& p
   // Every request of the installation: asked once, started as early as the installers allow.
   net::RequestPlan plan;
   // The Wendle requests need no selection. (Not for "server run": it may find the server installed.)
-  if (request.client && !request.client->install.exclude_wendle)
-    prefetch_wendle(WendleNeeds::version_checksum_and_file);
-  if (request.server && !request.server->run && !request.server->install.exclude_wendle)
-    prefetch_wendle(WendleNeeds::version_and_checksum);
-  if (request.mmc) prefetch_wendle(WendleNeeds::version);
-  if (request.client) return install_client(*request.client, progress);
-  if (request.server) return install_server(*request.server, progress);
-  if (request.mmc) return install_mmc(*request.mmc, progress);
+  if (const auto* client = std::get_if<ClientRequest>(&request)) {
+    if (!client->install.exclude_wendle) prefetch_wendle(WendleNeeds::version_checksum_and_file);
+    return install_client(*client, progress);
+  }
+  if (const auto* server = std::get_if<ServerRequest>(&request)) {
+    if (!server->run && !server->install.exclude_wendle) prefetch_wendle(WendleNeeds::version_and_checksum);
+    return install_server(*server, progress);
+  }
+  if (const auto* mmc = std::get_if<MmcRequest>(&request)) {
+    prefetch_wendle(WendleNeeds::version);
+    return install_mmc(*mmc, progress);
+  }
   return {};
 }
 
