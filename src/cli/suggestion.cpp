@@ -66,13 +66,14 @@ std::optional<std::string> closest_name(std::string_view word, const std::vector
   // A beginning long enough to mean something: "inter" → "intermediary-generations"; else the last words
   // of a longer name: "--snapshots" → "--show-snapshots".
   if (letters < 3) return std::nullopt;
-  if (auto only = only_match(candidates, [word](const std::string& candidate) { return candidate.starts_with(word); }))
+  if (auto only = only_match(candidates,
+                             [word](const std::string& candidate) { return candidate.starts_with(word); }))
     return only;
   const std::string_view dashes = word.substr(0, word.size() - letters);
   const std::string last_words = "-" + std::string(word.substr(dashes.size()));
   return only_match(candidates, [&](const std::string& candidate) {
-    return candidate.starts_with(dashes) && candidate.size() > dashes.size() && candidate[dashes.size()] != '-' &&
-           candidate.ends_with(last_words);
+    return candidate.starts_with(dashes) && candidate.size() > dashes.size() &&
+           candidate[dashes.size()] != '-' && candidate.ends_with(last_words);
   });
 }
 

@@ -82,7 +82,8 @@ std::string unexpected_message(const std::vector<std::string>& unexpected) {
   const std::string& first = unexpected.front();
   // What follows an unknown option is most likely its value: the option is the mistake to name.
   if (first.starts_with('-')) return "unknown option '" + first.substr(0, first.find('=')) + "'";
-  return (unexpected.size() == 1 ? "unexpected argument " : "unexpected arguments ") + quoted_list(unexpected);
+  return (unexpected.size() == 1 ? "unexpected argument " : "unexpected arguments ") +
+         quoted_list(unexpected);
 }
 
 // CLI11 begins its texts about one option with the option's name and a colon: "--gen: …".
@@ -98,8 +99,8 @@ std::string missing_value_message(const std::string& name, const CLI::Option& op
   if (!choices.empty()) {
     return name + ": the value is missing [possible values: " + CLI::detail::join(choices, ", ") + "]";
   }
-  return name + ": the value is missing: write it after the option, as in '" + name + " " + option.get_type_name() +
-         "'";
+  return name + ": the value is missing: write it after the option, as in '" + name + " " +
+         option.get_type_name() + "'";
 }
 
 }  // namespace

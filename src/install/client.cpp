@@ -150,9 +150,9 @@ std::string install(const InstallSelection& selection, const fs::path& destinati
   files::remove_leftovers(destination, files::Depth::folder_only);
   progress.report(1.0F, locales::translate("client.info.done"));
   if (update_profiles) {
-    return locales::translate(
-        "client.info.next_step",
-        {{"profile", launcher_files::profile_name(generation, selection.loader_type, selection.game_version.id)}});
+    return locales::translate("client.info.next_step",
+                              {{"profile", launcher_files::profile_name(generation, selection.loader_type,
+                                                                        selection.game_version.id)}});
   }
   return locales::translate("client.info.next_step_without_profile", {{"version", profile_id}});
 }

@@ -129,7 +129,7 @@ std::string install(const InstallSelection& selection, const fs::path& output_di
   // The game id is the only remote part of the instance name: check it before anything is written. The
   // whole name, with the generation's digits and ".zip", is checked again once the generation is known.
   files::require_plain_file_name(game_id, "game version id",
-                                       launcher_files::profile_name(0, selection.loader_type, "").size());
+                                 launcher_files::profile_name(0, selection.loader_type, "").size());
 
   if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(output_dir); });

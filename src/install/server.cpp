@@ -392,8 +392,8 @@ os::ChildProcess spawn(const std::string& program, const std::vector<std::string
   } catch (const std::system_error& error) {
     const bool on_path = !os::path_from_utf8(program).has_parent_path();
     if (error.code().value() == ENOENT) {
-      throw InstallerError(on_path ? fmt::format("Java was not found: there is no \"{}\" on the PATH. {}", program,
-                                                 install_java_hint)
+      throw InstallerError(on_path ? fmt::format("Java was not found: there is no \"{}\" on the PATH. {}",
+                                                 program, install_java_hint)
                                    : fmt::format("Java was not found at {}.", program));
     }
     throw InstallerError(fmt::format("Java could not be started from {}: {}", program,

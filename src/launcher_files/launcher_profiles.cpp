@@ -46,9 +46,10 @@ std::optional<fs::path> choose_profiles_file(const fs::path& game_dir) {
 
 // The launcher writes its profiles file on its first start; until then there is nothing to add a profile to.
 [[noreturn]] void fail_without_profiles_file(const fs::path& game_dir) {
-  throw InstallerError(fmt::format(
-      "{} {}", locales::translate("client.error.could_not_find_launcher_profiles_json"),
-      locales::translate("client.error.start_launcher_once", {{"path", text::path_text(game_dir / profiles_file)}})));
+  throw InstallerError(
+      fmt::format("{} {}", locales::translate("client.error.could_not_find_launcher_profiles_json"),
+                  locales::translate("client.error.start_launcher_once",
+                                     {{"path", text::path_text(game_dir / profiles_file)}})));
 }
 
 struct ProfilesText {

@@ -262,7 +262,8 @@ void FileDownload::perform() {
 void FileDownload::complete(CURLcode result) {
   transfer_.complete(result);
   if (!file_)
-    file_.emplace(destination_, files::AtomicFileMode::download);  // an empty body still makes an (empty) file
+    file_.emplace(destination_,
+                  files::AtomicFileMode::download);  // an empty body still makes an (empty) file
   if (expected_) check_checksum(transfer_.url(), *expected_, hasher_->hex());
   file_->commit();
 }

@@ -48,8 +48,8 @@ std::string curl_cause(const TransferFailure& failure) {
 // A chain that ends in a CA we do not trust, as opposed to a name mismatch or an expired certificate,
 // where adding a CA would not help.
 bool untrusted_issuer(std::string_view detail) {
-  return !contains(detail, "host name") && !contains(detail, "WRONG_PRINCIPAL") && !contains(detail, "expired") &&
-         !contains(detail, "EXPIRED");
+  return !contains(detail, "host name") && !contains(detail, "WRONG_PRINCIPAL") &&
+         !contains(detail, "expired") && !contains(detail, "EXPIRED");
 }
 
 constexpr std::string_view add_a_ca =
@@ -69,7 +69,8 @@ std::string describe_transfer_failure(const TransferFailure& failure) {
   const std::string host = target ? target->host : std::string(failure.url);
   switch (failure.result) {
     case CURLE_COULDNT_CONNECT: {
-      const std::string where = target && !target->port.empty() ? fmt::format("{} port {}", host, target->port) : host;
+      const std::string where =
+          target && !target->port.empty() ? fmt::format("{} port {}", host, target->port) : host;
       if (failure.os_error != 0) {
         return fmt::format("could not connect to {}: {}", where,
                            std::system_category().message(static_cast<int>(failure.os_error)));

@@ -116,7 +116,8 @@ ClipboardResult run_tool(const std::vector<std::string>& tool, std::string_view 
 
   pid_t child = 0;
   // glibc reports a program that cannot be executed here (ENOENT: not installed).
-  if (const int error = ::posix_spawnp(&child, argv[0], actions.get(), nullptr, argv.data(), environ); error != 0) {
+  if (const int error = ::posix_spawnp(&child, argv[0], actions.get(), nullptr, argv.data(), environ);
+      error != 0) {
     return error == ENOENT ? ClipboardResult::no_tool : failed;
   }
   theirs.reset();

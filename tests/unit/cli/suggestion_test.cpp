@@ -53,7 +53,8 @@ TEST(ClosestName, SuggestsOnlyWhatIsCloseAndUnambiguous) {
 }
 
 TEST(ClosestName, SuggestsTheLongerNameAWordEnds) {
-  const std::vector<std::string> listing_options{"--show-snapshots", "-s", "--show-historical", "--gen", "--json"};
+  const std::vector<std::string> listing_options{"--show-snapshots", "-s", "--show-historical", "--gen",
+                                                 "--json"};
   EXPECT_EQ(closest_name("--snapshots", listing_options), "--show-snapshots");
   EXPECT_EQ(closest_name("--historical", listing_options), "--show-historical");
   EXPECT_EQ(closest_name("--shots", listing_options), std::nullopt);  // part of a word is not a word

@@ -23,8 +23,8 @@
 #include "net/parallel_downloads.hpp"
 #include "net/request_plan.hpp"
 #include "net/transfer.hpp"
-#include "support/scoped_env.hpp"
 #include "support/error_of.hpp"
+#include "support/scoped_env.hpp"
 
 extern char** environ;
 
@@ -351,9 +351,7 @@ TEST_F(HttpTest, DownloadsShareOneMultiHandle) {
 TEST_F(HttpTest, StalledResponseFailsAfterTheStallLimit) {
   env_.set("VELTANE_STALL_TIMEOUT", "1");
   std::string error = error_of([&] { get_bytes(url("/stall"), any_size); });
-  EXPECT_EQ(error.rfind("error reading response body for url (" + url("/stall") +
-                            "): Operation too slow",
-                        0),
+  EXPECT_EQ(error.rfind("error reading response body for url (" + url("/stall") + "): Operation too slow", 0),
             0u)
       << error;
 }
@@ -375,10 +373,12 @@ TEST_F(HttpTest, CertificatesAreVerified) {
   // Trusting the CA is not enough when the name does not match the certificate.
   env_.set("SSL_CERT_FILE", server_->ca_file().string());
   // The server's own address, by a name its certificate does not carry (IPv4 mapped into IPv6).
-  const std::string other_name = "https://[::ffff:127.0.0.1]:" + std::to_string(server_->port()) + "/bytes?hex=6869";
+  const std::string other_name =
+      "https://[::ffff:127.0.0.1]:" + std::to_string(server_->port()) + "/bytes?hex=6869";
   error = error_of([&] { get_bytes(other_name, any_size); });
-  EXPECT_EQ(error.rfind("error sending request for url (" + other_name + "): the certificate of [::ffff:127.0.0.1] is not "
-                        "trusted (",
+  EXPECT_EQ(error.rfind("error sending request for url (" + other_name +
+                            "): the certificate of [::ffff:127.0.0.1] is not "
+                            "trusted (",
                         0),
             0u)
       << error;
