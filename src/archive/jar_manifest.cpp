@@ -45,12 +45,17 @@ std::string join_main_section(std::string_view manifest) {
   return joined;
 }
 
-std::string attribute_from_jar(std::string_view jar, std::string_view attribute) {
+std::string manifest_of(std::string_view jar) {
   const ZipReader reader(jar);
-  const std::string manifest = reader.read(manifest_entry_name, max_manifest_bytes);
+  std::string manifest = reader.read(manifest_entry_name, max_manifest_bytes);
   if (!text::is_valid_utf8(manifest)) {
     throw InstallerError("stream did not contain valid UTF-8: the jar manifest is not UTF-8 text");
   }
+  return manifest;
+}
+
+std::string attribute_from_jar(std::string_view jar, std::string_view attribute) {
+  const std::string manifest = manifest_of(jar);
   auto value = find_manifest_attribute(manifest, attribute);
   if (!value) {
     throw InstallerError(locales::translate("server.error.failed_to_find_manifest_attribute",
@@ -74,6 +79,24 @@ std::optional<std::string> find_manifest_attribute(std::string_view manifest, st
 
 std::string read_jar_manifest_attribute(const std::filesystem::path& jar, std::string_view attribute) {
   return attribute_from_jar(files::read_file(jar), attribute);
+}
+
+std::optional<std::string> read_folded_jar_manifest_attribute(const std::filesystem::path& jar,
+                                                              std::string_view attribute) {
+  const std::string manifest = manifest_of(files::read_file(jar));
+  std::string unfolded;
+  unfolded.reserve(manifest.size());
+  for (std::size_t at = 0; at < manifest.size(); ++at) {
+    const std::size_t line_break = manifest[at] == '\r' && manifest.compare(at, 2, "\r\n") == 0 ? 2
+                                   : manifest[at] == '\n'                                       ? 1
+                                                                                                : 0;
+    if (line_break > 0 && at + line_break < manifest.size() && manifest[at + line_break] == ' ') {
+      at += line_break;  // the loop steps over the space
+      continue;
+    }
+    unfolded += manifest[at];
+  }
+  return find_manifest_attribute(unfolded, attribute);
 }
 
 std::string read_jar_manifest_attribute_from_bytes(std::string_view jar, std::string_view attribute) {

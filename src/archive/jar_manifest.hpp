@@ -20,6 +20,12 @@ std::optional<std::string> find_manifest_attribute(std::string_view manifest, st
 // when the file cannot be read, the ZIP reader's when it is no archive or the entry is missing, encrypted
 // or damaged, and "server.error.failed_to_find_manifest_attribute" when no line carries the attribute.
 std::string read_jar_manifest_attribute(const std::filesystem::path& jar, std::string_view attribute);
+
+// The value of `attribute` in the jar's manifest with its continuation lines joined (a line that starts
+// with a space continues the one before, without that space), as long values such as Class-Path are
+// written; nothing when no line carries it. Errors as read_jar_manifest_attribute.
+std::optional<std::string> read_folded_jar_manifest_attribute(const std::filesystem::path& jar,
+                                                              std::string_view attribute);
 // The same over a jar held in memory.
 std::string read_jar_manifest_attribute_from_bytes(std::string_view jar, std::string_view attribute);
 

@@ -342,10 +342,11 @@ ParseResult parse_command_line(std::vector<std::string> arguments,
   build_tree(tree, defaults);
   tree.formatter->width(help_width);
 
-  if (arguments.empty()) {
+  const auto no_command = [&] {
     err << tree.formatter->make_help(&tree.app, program_name, CLI::AppFormatMode::Normal);
     return ParseResult{std::nullopt, usage_error_status};
-  }
+  };
+  if (arguments.empty()) return no_command();
 
   if (const auto path = help_request(arguments)) {
     const auto [command, name] = find_command(tree.app, *path);
@@ -392,6 +393,8 @@ ParseResult parse_command_line(std::vector<std::string> arguments,
   // The first name was already mapped to its canonical spelling by the pre-pass.
   if (tree.help->parsed())
     return ParseResult{std::nullopt, print_named_help(tree, tree.help_names, out, err)};
+  // Arguments that name no command ("--" alone) are a bare call.
+  if (tree.app.get_subcommands().empty()) return no_command();
   return ParseResult{to_command_line(tree), 0};
 }
 

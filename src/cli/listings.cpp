@@ -42,9 +42,8 @@ void print_game_versions(const GameVersionsCommand& command) {
 }
 
 void print_loader_versions(const LoaderVersionsCommand& command) {
-  auto all_versions = install::list_loader_versions(command.gen);
   const services::LoaderType type = install::get_loader_type(command.loader_type);
-  const install::LoaderVersions& versions = all_versions.at(type);
+  const install::LoaderVersions versions = install::list_loader_versions(command.gen, type);
   std::string line;
   auto listed = nlohmann::ordered_json::array();
   for (const auto& version : versions.versions) {

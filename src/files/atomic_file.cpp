@@ -1,6 +1,8 @@
 // Replaces a file through a temporary file and a rename.
 #include "files/atomic_file.hpp"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -8,6 +10,7 @@
 
 #include "errors.hpp"
 #include "os/file.hpp"
+#include "text/path_text.hpp"
 
 namespace veltane::files {
 
@@ -22,6 +25,15 @@ std::filesystem::path through_links(std::filesystem::path target) {
   std::error_code error;
   if (!std::filesystem::is_symlink(target, error)) return target;
   auto resolved = std::filesystem::canonical(target, error);
+  if (error == std::errc::no_such_file_or_directory) {
+    // A link to nothing: the user's own set-up, which guessing a place to write to could break.
+    std::error_code ignored;
+    const auto points_to = std::filesystem::read_symlink(target, ignored);
+    throw InstallerError(
+        fmt::format("{} is a symbolic link to {}, which does not exist: remove the link, or "
+                    "make the file it points to, and run the installer again.",
+                    text::path_text(target), text::path_text(points_to)));
+  }
   if (error) throw InstallerError::from_os_about(error, target);
   return resolved;
 }

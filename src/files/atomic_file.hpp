@@ -1,6 +1,6 @@
 // Replaces a file all at once: the new content goes to a TemporaryFile beside the target, which commit()
 // renames over the target. Until then the old file stays as it was; a file never committed is removed.
-// Every file the installer writes is one of three kinds (AtomicFileMode); each stands for a fixed set of the
+// Every file the installer writes is one of four kinds (AtomicFileMode); each stands for a fixed set of the
 // choices below.
 #pragma once
 
@@ -68,6 +68,9 @@ enum class AtomicFileMode {
   // The launcher's profiles file: a document that keeps the permission bits, owner and group of the file it
   // replaces, as the user or the launcher set them.
   profiles_file,
+  // A file of a game version entry, which is ours: a document, but a link in its place is replaced, never
+  // written through (it could lead anywhere).
+  entry_file,
   // Downloads: missing folders are made, a folder in its place fails at once, a link there is replaced, and
   // nothing is synced (a lost file is fetched again); ".part" name form, 0666 less the umask.
   download,
@@ -77,6 +80,8 @@ constexpr AtomicFileOptions options_of(AtomicFileMode mode) {
   switch (mode) {
     case AtomicFileMode::profiles_file:
       return {.permissions = TargetPermissions::keep};
+    case AtomicFileMode::entry_file:
+      return {.link = TargetLink::replace};
     case AtomicFileMode::download:
       return {.permissions = TargetPermissions::from_umask,
               .missing_folders = MissingFolders::create,

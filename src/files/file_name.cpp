@@ -38,6 +38,8 @@ std::optional<std::string_view> file_name_problem(std::string_view name, std::si
   if (std::any_of(name.begin(), name.end(), is_c0_or_del)) return "holds a control character";
   if (!text::is_valid_utf8(name)) return "is not valid UTF-8";
   if (holds_c1_control(name)) return "holds a control character";
+  // Shown nowhere, they make a name look like another (U+202E reverses what follows it).
+  if (text::holds_format_character(name)) return "holds an invisible format character";
   if (name.size() > max_file_name_bytes) return "is longer than 255 bytes";
   if (added_bytes > max_file_name_bytes - name.size()) return "makes a file name longer than 255 bytes";
   return std::nullopt;

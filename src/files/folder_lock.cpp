@@ -23,15 +23,26 @@ bool try_flock(int fd) {
   throw InstallerError::from_errno(errno);
 }
 
+// A lock needs no write access to the file: one that another user left behind (a run under sudo leaves
+// root's, mode 0644) is opened for reading and locked all the same.
+FileDescriptor open_lock_file(const std::filesystem::path& path) {
+  FileDescriptor file(os::open_file(path, os::OpenFor::lock));
+  if (file.is_open()) return file;
+  const int error = errno;
+  if (error == EACCES || error == EPERM) {
+    FileDescriptor read_only(os::open_file(path, os::OpenFor::inspect));
+    if (read_only.is_open()) return read_only;
+  }
+  throw InstallerError::from_os_about(std::error_code(error, std::generic_category()), path);
+}
+
 }  // namespace
 
 FolderLock::FolderLock(std::filesystem::path lock_file, const std::function<void(bool first)>& while_waiting)
     : path_(std::move(lock_file)) {
   bool waited = false;
   for (;;) {
-    FileDescriptor file(os::open_file(path_, os::OpenFor::lock));
-    if (!file.is_open())
-      throw InstallerError::from_os_about(std::error_code(errno, std::generic_category()), path_);
+    FileDescriptor file = open_lock_file(path_);
     while (!try_flock(file.get())) {
       while_waiting(!waited);
       waited = true;

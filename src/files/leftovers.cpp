@@ -64,6 +64,21 @@ bool lock_new_temporary_file(int fd, const std::filesystem::path& path) {
   return same_file(opened, named);
 }
 
+void remove_leftovers_of(const std::filesystem::path& folder, std::string_view target_name) {
+  const std::string prefix = "." + std::string(target_name) + ".";
+  std::error_code error;
+  const auto options = std::filesystem::directory_options::skip_permission_denied;
+  for (std::filesystem::directory_iterator it(folder, options, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    const std::string name = os::utf8_of(it->path().filename());
+    if (it->is_regular_file(ignored) && !it->is_symlink(ignored) && name.starts_with(prefix) &&
+        is_temporary_file_name(name)) {
+      remove_if_abandoned(it->path());
+    }
+  }
+}
+
 void remove_leftovers(const std::filesystem::path& folder, Depth depth) {
   std::error_code error;
   const auto options = std::filesystem::directory_options::skip_permission_denied;

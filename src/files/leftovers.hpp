@@ -29,4 +29,8 @@ enum class Depth {
 // that no running writer holds. Best effort: a file that cannot be inspected, locked or removed stays.
 void remove_leftovers(const std::filesystem::path& folder, Depth depth);
 
+// As remove_leftovers for `folder` alone, but only the temporary files made for a target named
+// `target_name`: for a folder that is not ours, such as the one a linked profiles file points into.
+void remove_leftovers_of(const std::filesystem::path& folder, std::string_view target_name);
+
 }  // namespace veltane::files

@@ -1,13 +1,14 @@
-// Client installation: fetch everything first, then replace the two version entries and update the
-// launcher profile.
+// Client installation: fetch everything first, then replace the two version entries file by file and
+// update the launcher profile.
 #include "install/client.hpp"
 
 #include <fmt/format.h>
 
+#include <set>
 #include <system_error>
 
-#include "archive/writer.hpp"
 #include "errors.hpp"
+#include "files/atomic_file.hpp"
 #include "files/file_name.hpp"
 #include "files/folder_lock.hpp"
 #include "files/leftovers.hpp"
@@ -17,6 +18,7 @@
 #include "launcher_files/launcher_profiles.hpp"
 #include "launcher_files/profile_name.hpp"
 #include "locales/catalogue.hpp"
+#include "os/file.hpp"
 #include "runtime/interrupt.hpp"
 #include "services/manifest.hpp"
 #include "services/maven.hpp"
@@ -45,13 +47,72 @@ void check_entry_names(const std::string& vanilla_name, const std::string& profi
   }
 }
 
-// An entry that cannot even be inspected counts as absent; a failed removal ends the installation.
-void remove_entry(const fs::path& path) {
+// Removes what is at `path`, if anything; what cannot even be inspected counts as absent. A failed
+// removal ends the installation.
+void remove_path(const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
   if (error || !fs::exists(status)) return;
   fs::remove_all(path, error);
   if (error) throw InstallerError::from_os_about(error, path);
+}
+
+bool is_real_directory(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(fs::symlink_status(path, error)) && !error;
+}
+
+// One version entry, replaced so that an interruption at any moment leaves the old entry or the new one
+// whole: each file is written beside its old version and renamed over it, and the files the new entry
+// does not have are removed only once all of its own are in place. Anything but a folder in the entry's
+// place (a file, a link) is no usable entry and goes first.
+class EntryReplacement {
+ public:
+  explicit EntryReplacement(fs::path folder) : folder_(std::move(folder)) {
+    if (!is_real_directory(folder_)) remove_path(folder_);
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    if (error) throw InstallerError::from_os_about(error, folder_);
+  }
+
+  void write(const std::string& name, std::string_view content) {
+    const fs::path target = folder_ / os::path_from_utf8(name);
+    // A folder in the file's place leaves the entry unusable already.
+    if (is_real_directory(target)) remove_path(target);
+    files::AtomicFile file(target, files::AtomicFileMode::entry_file);
+    file.write(content);
+    file.commit();
+    written_.insert(name);
+  }
+
+  // Removes what the old entry had beyond the files written.
+  void remove_the_rest() {
+    std::error_code error;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
+      if (!written_.contains(os::utf8_of(it->path().filename()))) stale.push_back(it->path());
+    }
+    if (error) throw InstallerError::from_os_about(error, folder_);
+    for (const fs::path& path : stale) remove_path(path);
+  }
+
+ private:
+  fs::path folder_;
+  std::set<std::string> written_;
+};
+
+// Writes both entries: the vanilla one first, which the loader entry inherits from, and the loader's JSON
+// last, after the Wendle jar its "-javaagent:" argument names.
+void replace_entries(const fs::path& versions, const std::string& vanilla_name,
+                     const std::string& vanilla_json, const std::string& profile_id,
+                     const std::string& loader_json, const std::optional<std::string>& wendle_bytes) {
+  EntryReplacement vanilla(versions / os::path_from_utf8(vanilla_name));
+  EntryReplacement loader(versions / os::path_from_utf8(profile_id));
+  vanilla.write(vanilla_name + std::string(json_suffix), vanilla_json);
+  if (wendle_bytes) loader.write("wendle.jar", *wendle_bytes);
+  loader.write(profile_id + std::string(json_suffix), loader_json);
+  vanilla.remove_the_rest();
+  loader.remove_the_rest();
 }
 
 bool directory_exists(const fs::path& path) {
@@ -73,6 +134,19 @@ std::string compact(const Json& document) {
     return document.dump();
   } catch (const Json::exception& error) {
     throw InstallerError::from_json(error);
+  }
+}
+
+// A killed run may have left a temporary profiles file in the game folder, or, where a profiles file is a
+// link, beside the file it points to (the replacement is written there).
+void remove_profiles_leftovers(const fs::path& destination) {
+  files::remove_leftovers(destination, files::Depth::folder_only);
+  for (const char* name : {launcher_files::microsoft_store_profiles_file, launcher_files::profiles_file}) {
+    std::error_code error;
+    const fs::path linked = destination / name;
+    if (!fs::is_symlink(fs::symlink_status(linked, error)) || error) continue;
+    const fs::path target = fs::canonical(linked, error);
+    if (!error) files::remove_leftovers_of(target.parent_path(), os::utf8_of(target.filename()));
   }
 }
 
@@ -113,7 +187,7 @@ std::string install(const InstallSelection& selection, const fs::path& destinati
   progress.report(0.6F, locales::translate("client.info.setting_up_destination"));
   const fs::path versions = destination / "versions";
   const fs::path wendle_jar = versions / profile_id / "wendle.jar";
-  std::string wendle_bytes;
+  std::optional<std::string> wendle_bytes;
   std::string agent;
   if (selection.include_wendle) {
     wendle_bytes = services::maven::get_latest_release_file(services::maven::wendle_artifact);
@@ -128,26 +202,15 @@ std::string install(const InstallSelection& selection, const fs::path& destinati
     }
     runtime::interrupt::check();
   });
-  remove_entry(versions / vanilla_name);
-  remove_entry(versions / profile_id);
-  archive::DirectoryWriter writer(versions);
-
   progress.report(0.8F, locales::translate("client.info.creating_files"));
-  writer.create_dir(vanilla_name);
-  writer.create_dir(profile_id);
-  if (selection.include_wendle) {
-    writer.write_file(profile_id + "/wendle.jar", wendle_bytes);
-    launcher_files::add_agent_argument(loader_json, agent);
-  }
-  writer.write_file(vanilla_name + "/" + vanilla_name + std::string(json_suffix), vanilla_json);
-  writer.write_file(profile_id + "/" + profile_id + std::string(json_suffix), compact(loader_json));
+  if (selection.include_wendle) launcher_files::add_agent_argument(loader_json, agent);
+  replace_entries(versions, vanilla_name, vanilla_json, profile_id, compact(loader_json), wendle_bytes);
 
   if (update_profiles) {
     launcher_files::update_profiles(destination, profile_id, selection.game_version, selection.loader_type,
                                     generation);
   }
-  // A killed run may have left a temporary profiles file here.
-  files::remove_leftovers(destination, files::Depth::folder_only);
+  remove_profiles_leftovers(destination);
   progress.report(1.0F, locales::translate("client.info.done"));
   if (update_profiles) {
     return locales::translate("client.info.next_step",

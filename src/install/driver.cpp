@@ -41,13 +41,15 @@ InstallerError with_hint(const InstallerError& error, const std::filesystem::pat
 }
 
 InstallSelection resolve_selection(const InstallOptions& options, services::Side side) {
-  // Read only after the game version is resolved, but needed by every mode: on their way at once.
-  services::meta::prefetch_loader_versions(options.gen);
+  // Read only after the game version is resolved, but needed by every mode: on its way at once. Only the
+  // chosen loader's list: the other one's trouble must not break this installation.
+  if (const auto type = find_loader_type(options.loader_type))
+    services::meta::prefetch_loader_versions(options.gen, *type);
   ResolvedMinecraftVersion resolved = get_minecraft_version(options, side);
   const services::LoaderType loader_type = get_loader_type(options.loader_type);
-  const auto loader_versions = services::meta::fetch_loader_versions(resolved.information.generation);
-  services::meta::LoaderVersion loader_version =
-      get_loader_version(options.loader_version, loader_versions.at(loader_type));
+  services::meta::LoaderVersion loader_version = get_loader_version(
+      options.loader_version,
+      services::meta::fetch_loader_versions_type(resolved.information.generation, loader_type));
   return InstallSelection{
       .game_version = std::move(resolved.game_version),
       .intermediary_version = std::move(resolved.intermediary_version),

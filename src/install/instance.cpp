@@ -3,9 +3,12 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "launcher_files/profile_name.hpp"
 #include "locales/catalogue.hpp"
 #include "os/clipboard.hpp"
+#include "os/file.hpp"
 #include "resources/resources.hpp"
 #include "services/manifest.hpp"
 #include "services/maven.hpp"
@@ -99,6 +103,51 @@ Json component_entry(const std::string& name, const std::string& version, const 
   entry["uid"] = uid;
   return entry;
 }
+
+// The instance folder is written under a hidden name beside its place and renamed there only when
+// complete: an interrupted or failed run leaves no half instance, which would make every later run fail
+// with "already exists". Not renamed, it is removed.
+class StagedFolder {
+ public:
+  explicit StagedFolder(const fs::path& target) : target_(target) {
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = target.parent_path() /
+              os::path_from_utf8(fmt::format(".{}.{:016x}.tmp", os::utf8_of(target.filename()),
+                                             static_cast<std::uint64_t>(entropy()) << 32 | entropy()));
+      std::error_code error;
+      if (fs::create_directory(path_, error)) return;
+      // Named as the instance folder it stands for: the user knows that name, not the hidden one.
+      if (error) throw InstallerError::from_os_about(error, target);
+    }
+    throw InstallerError::from_os_about(std::error_code(EEXIST, std::generic_category()),
+                                        target.parent_path());
+  }
+  ~StagedFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  StagedFolder(const StagedFolder&) = delete;
+  StagedFolder& operator=(const StagedFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+  // Renames the folder into its place, which must still be free.
+  void publish() {
+    if (os::rename_new(path_, target_) != 0) {
+      if (errno == EEXIST || errno == ENOTEMPTY) {
+        throw InstallerError(locales::translate("mmc.error.instance_already_exists"));
+      }
+      throw InstallerError::from_os_about(std::error_code(errno, std::generic_category()), target_);
+    }
+    path_.clear();
+  }
+
+ private:
+  fs::path target_;
+  fs::path path_;
+};
 
 }  // namespace
 
@@ -189,6 +238,7 @@ std::string install(const InstallSelection& selection, const fs::path& output_di
   // The folder is made only now, after every fetch and name check: a failed fetch leaves nothing that
   // would make the next run fail with "Instance already exists".
   std::optional<files::AtomicFile> archive_file;
+  std::optional<StagedFolder> staged_folder;
   std::unique_ptr<archive::Writer> writer;
   archive::ZipWriter* zip = nullptr;
   if (generate_zip) {
@@ -200,10 +250,8 @@ std::string install(const InstallSelection& selection, const fs::path& output_di
     writer = std::move(zip_writer);
   } else {
     progress.report(0.65F, locales::translate("mmc.info.generating_output_files"));
-    if (!filesystem_call([&] { return fs::create_directory(output_path); })) {
-      throw InstallerError(locales::translate("mmc.error.instance_already_exists"));
-    }
-    writer = std::make_unique<archive::DirectoryWriter>(output_path);
+    staged_folder.emplace(output_path);
+    writer = std::make_unique<archive::DirectoryWriter>(staged_folder->path());
   }
 
   writer->write_file("instance.cfg", launcher_files::instance_cfg(instance_name));
@@ -235,6 +283,8 @@ std::string install(const InstallSelection& selection, const fs::path& output_di
     zip->finish();
     writer.reset();
     archive_file->commit();
+  } else {
+    staged_folder->publish();
   }
 
   // A killed run may have left a temporary archive here.

@@ -8,8 +8,9 @@ std::vector<std::string> split_java_arguments(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t space = text.find(' ', start);
-    arguments.emplace_back(
-        text.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
+    const std::string_view piece =
+        text.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
+    if (!piece.empty()) arguments.emplace_back(piece);
     if (space == std::string_view::npos) return arguments;
     start = space + 1;
   }

@@ -7,8 +7,9 @@
 
 namespace veltane::install {
 
-// Splits at every single space: two spaces in a row give an empty argument between them, a leading
-// or trailing space an empty first or last argument, and an empty text one empty argument.
+// Splits at spaces and drops the empty pieces: an empty text (an unset variable in "$JAVA_OPTS"), a
+// doubled, leading or trailing space never hand the JVM an empty argument, which it would take for the
+// name of the class to run. A tab stays inside its argument.
 std::vector<std::string> split_java_arguments(std::string_view text);
 
 }  // namespace veltane::install

@@ -28,20 +28,17 @@ std::vector<GameVersionEntry> list_game_versions(services::Generation generation
   return listed;
 }
 
-std::map<services::LoaderType, LoaderVersions> list_loader_versions(services::Generation generation) {
+LoaderVersions list_loader_versions(services::Generation generation, services::LoaderType type) {
   net::RequestPlan plan;
-  std::map<services::LoaderType, std::vector<services::meta::LoaderVersion>> fetched;
+  std::vector<services::meta::LoaderVersion> fetched;
   try {
-    fetched = services::meta::fetch_loader_versions(generation);
+    fetched = services::meta::fetch_loader_versions_type(generation, type);
   } catch (const InstallerError& error) {
     explain_generation_failure(error, generation);
   }
-  std::map<services::LoaderType, LoaderVersions> listed;
-  for (const services::LoaderType type : services::all_loader_types) {
-    LoaderVersions& list = listed[type];
-    for (const auto& version : fetched[type]) list.versions.push_back({version.version, version.is_stable()});
-    if (!list.versions.empty()) list.latest = list.versions.front().version;
-  }
+  LoaderVersions listed;
+  for (const auto& version : fetched) listed.versions.push_back({version.version, version.is_stable()});
+  if (!listed.versions.empty()) listed.latest = listed.versions.front().version;
   return listed;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,9 +41,10 @@ struct LoaderVersions {
   std::vector<LoaderVersionEntry> versions;  // newest first, betas included
 };
 
-// The versions of every loader for `generation` (absent: the stable one); every loader type has an entry.
-// When the service does not know the generation, the error names the generations it has.
-std::map<services::LoaderType, LoaderVersions> list_loader_versions(services::Generation generation);
+// The versions of the loader `type` for `generation` (absent: the stable one). Only that loader's list is
+// read: the other loader's service trouble does not matter here. When the service does not know the
+// generation, the error names the generations it has.
+LoaderVersions list_loader_versions(services::Generation generation, services::LoaderType type);
 
 struct IntermediaryGenerations {
   std::uint32_t latest = 0;

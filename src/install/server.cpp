@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "archive/jar_manifest.hpp"
 #include "archive/zip_reader.hpp"
@@ -24,6 +27,7 @@
 #include "locales/catalogue.hpp"
 #include "net/http.hpp"
 #include "net/parallel_downloads.hpp"
+#include "net/request_plan.hpp"
 #include "net/verified_download.hpp"
 #include "os/file.hpp"
 #include "os/process.hpp"
@@ -35,6 +39,7 @@
 #include "services/maven_coordinates.hpp"
 #include "services/meta.hpp"
 #include "text/path_text.hpp"
+#include "text/printable.hpp"
 #include "text/utf8.hpp"
 
 namespace veltane::install::server {
@@ -125,6 +130,72 @@ net::BodyLimit library_limit(const Json& library) {
   return net::library_jar_limit;
 }
 
+// The strongest digest the library's entry publishes, if any. A published value that is no digest of its
+// kind makes the entry unusable: the jar could not be checked as the document asks.
+std::optional<net::Checksum> published_checksum(const Json& library, const std::string& name) {
+  constexpr std::pair<const char*, net::HashAlgorithm> members[] = {{"sha512", net::HashAlgorithm::sha512},
+                                                                    {"sha256", net::HashAlgorithm::sha256},
+                                                                    {"sha1", net::HashAlgorithm::sha1},
+                                                                    {"md5", net::HashAlgorithm::md5}};
+  for (const auto& [member, algorithm] : members) {
+    const std::string* value = string_member(library, member);
+    if (value == nullptr) continue;
+    std::optional<net::Checksum> checksum = net::parse_digest(algorithm, *value);
+    if (!checksum) {
+      throw InstallerError(
+          fmt::format("The server document gives the library {} a \"{}\" that is no {} digest",
+                      text::printable(name), member, net::hash_name(algorithm)));
+    }
+    return checksum;
+  }
+  return std::nullopt;
+}
+
+// One library jar to download, checked against what the document publishes for it, else against the
+// checksum file its repository keeps beside it.
+struct PlannedDownload {
+  std::string url;
+  fs::path destination;
+  net::BodyLimit limit;
+  std::optional<net::Checksum> checksum;
+
+  // The document publishes neither a digest nor a size.
+  bool needs_checksum_file() const { return !checksum && !limit.published; }
+};
+
+// Checksum files are asked for this many libraries ahead of the one whose download starts next: in
+// parallel, but not all at once.
+constexpr std::size_t checksum_lookahead = 32;
+
+void prefetch_checksum_files(const std::vector<PlannedDownload>& planned, std::size_t index) {
+  if (index >= planned.size() || !planned[index].needs_checksum_file()) return;
+  for (const auto& [algorithm, url] : services::maven::checksum_files_beside(planned[index].url))
+    net::prefetch(url, net::checksum_file_limit);
+}
+
+// Starts every library download, each with its checksum; a library without one in the document waits
+// for its repository's checksum file (404 for both: taken unchecked) while the earlier ones download.
+void start_library_downloads(std::vector<PlannedDownload>& planned, net::ParallelDownloads& downloads) {
+  for (std::size_t index = 0; index < std::min(checksum_lookahead, planned.size()); ++index)
+    prefetch_checksum_files(planned, index);
+  for (std::size_t index = 0; index < planned.size(); ++index) {
+    prefetch_checksum_files(planned, index + checksum_lookahead);
+    PlannedDownload& download = planned[index];
+    if (download.needs_checksum_file()) {
+      try {
+        download.checksum =
+            services::maven::find_checksum_beside(download.url, [&downloads](const std::string& url) {
+              return downloads.fetch_if_present(url, net::checksum_file_limit);
+            });
+      } catch (const InstallerError& error) {
+        throw InstallerError(translate("server.error.library_failed", {{"error", error.what()}}));
+      }
+    }
+    downloads.start(std::move(download.url), std::move(download.destination), download.limit,
+                    std::move(download.checksum));
+  }
+}
+
 std::string progress_name(const fs::path& path) {
   std::string name = path.filename().string();
   return name.empty() ? "??.jar" : name;
@@ -162,12 +233,6 @@ std::string library_url(std::string_view url, std::string_view relative_path) {
 // The Fabric loader's library, whose jar names the class that launches it. The written behaviour is an
 // unanchored match, which is what a substring search does.
 constexpr std::string_view fabric_loader_library = "net.fabricmc:fabric-loader:";
-
-struct PlannedDownload {
-  std::string url;
-  fs::path destination;
-  net::BodyLimit limit;
-};
 
 // What the server document asks for, read in full before the first download starts.
 struct ServerDocument {
@@ -222,8 +287,8 @@ ServerDocument read_server_document(const InstallSelection& selection, const fs:
     if (name->find(fabric_loader_library) != std::string::npos) document.loader_library = *name;
     try {
       const std::string relative = services::split_artifact(*name);
-      document.libraries.push_back(
-          {library_url(*url, relative), libraries_dir / relative, library_limit(library)});
+      document.libraries.push_back({library_url(*url, relative), libraries_dir / relative,
+                                    library_limit(library), published_checksum(library, *name)});
       document.class_path.push_back(document.libraries.back().destination);
     } catch (const InstallerError& error) {
       if (!unusable_name) unusable_name = error;
@@ -234,12 +299,11 @@ ServerDocument read_server_document(const InstallSelection& selection, const fs:
   return document;
 }
 
-// Starts every library download, then Wendle's once its version is known; returns how many there are.
+// Starts every library download (each checked, see start_library_downloads), then Wendle's once its version is known; returns how many there are.
 std::size_t start_downloads(net::ParallelDownloads& downloads, ServerDocument& document,
                             const InstallSelection& selection, const fs::path& libraries_dir) {
   std::size_t count = document.libraries.size();
-  for (auto& download : document.libraries)
-    downloads.start(std::move(download.url), std::move(download.destination), download.limit);
+  start_library_downloads(document.libraries, downloads);
   if (!selection.include_wendle) return count;
 
   const std::string version_url = services::maven::latest_version_url(services::maven::wendle_artifact);
@@ -364,12 +428,38 @@ std::string_view trim_ascii_whitespace(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+bool is_file(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && !error;
+}
+
+// Every file the launch archive's class path names (relative to the server folder, where the archive
+// is) is there.
+bool class_path_present(const fs::path& launch_archive) {
+  const auto class_path = archive::read_folded_jar_manifest_attribute(launch_archive, "Class-Path");
+  if (!class_path) return false;
+  std::string_view entries = *class_path;
+  while (!entries.empty()) {
+    const auto end = entries.find(' ');
+    const std::string_view entry = entries.substr(0, end);
+    if (!entry.empty() && !is_file(launch_archive.parent_path() / os::path_from_utf8(entry))) return false;
+    if (end == std::string_view::npos) break;
+    entries.remove_prefix(end + 1);
+  }
+  return true;
+}
+
+// An installation that a server can start from: the launch archive for this game version, every file of
+// its class path, and the game's server jar. Anything less (a failed or interrupted installation, files
+// removed since) is installed again.
 bool installation_present(const fs::path& launch_archive, const std::string& game_version_id) {
   try {
-    std::error_code error;
-    if (!fs::is_regular_file(launch_archive, error)) return false;
-    return trim_ascii_whitespace(archive::read_jar_manifest_attribute(launch_archive, "Minecraft-Version")) ==
-           game_version_id;
+    if (!is_file(launch_archive)) return false;
+    if (trim_ascii_whitespace(archive::read_jar_manifest_attribute(launch_archive, "Minecraft-Version")) !=
+        game_version_id) {
+      return false;
+    }
+    return class_path_present(launch_archive) && is_file(launch_archive.parent_path() / "server.jar");
   } catch (const std::exception&) {
     return false;
   }
@@ -423,10 +513,11 @@ InstallationResult install_and_run(const InstallSelection& selection, const fs::
   progress.report(0.95F, translate("server.info.launching"));
 
   std::string program = "java";
-  if (java && text::is_valid_utf8(os::utf8_of(*java))) {
-    // A relative path with a folder part means the installer's working directory, not the server's.
-    program = java->has_parent_path() ? filesystem_call([&] { return fs::absolute(*java); }).string()
-                                      : java->string();
+  if (java) {
+    // A relative path with a folder part means the installer's working directory, not the server's. The
+    // path goes on as given, also when it is no UTF-8 (on Linux a path is bytes).
+    program =
+        os::utf8_of(java->has_parent_path() ? filesystem_call([&] { return fs::absolute(*java); }) : *java);
   }
   const fs::path resolved_archive = filesystem_call([&] { return fs::canonical(launch_archive); });
   std::vector<std::string> arguments;

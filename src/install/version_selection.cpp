@@ -100,10 +100,15 @@ ResolvedMinecraftVersion get_minecraft_version(const InstallOptions& options, se
   return select_minecraft_version(get_minecraft_information(options.gen), options.minecraft_version, side);
 }
 
-services::LoaderType get_loader_type(const std::string& loader_type) {
+std::optional<services::LoaderType> find_loader_type(const std::string& loader_type) {
   for (services::LoaderType type : services::all_loader_types) {
     if (equals_ignoring_case(loader_type, services::loader_id(type))) return type;
   }
+  return std::nullopt;
+}
+
+services::LoaderType get_loader_type(const std::string& loader_type) {
+  if (const auto type = find_loader_type(loader_type)) return *type;
   throw InstallerError("Unsupported loader type!");
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ ResolvedMinecraftVersion get_minecraft_version(const InstallOptions& options, se
 ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation information,
                                                   const std::string& requested, services::Side side);
 
+// The loader type named (in any case), or nothing for a name that is none.
+std::optional<services::LoaderType> find_loader_type(const std::string& loader_type);
+// As find_loader_type, but an unknown name is an InstallerError.
 services::LoaderType get_loader_type(const std::string& loader_type);
 services::meta::LoaderVersion get_loader_version(const std::string& requested,
                                                  const std::vector<services::meta::LoaderVersion>& versions);

@@ -1,7 +1,12 @@
 // The JVM argument edit, shape by shape.
 #include "launcher_files/agent_argument.hpp"
 
+#include <fmt/format.h>
+
+#include "errors.hpp"
+#include "os/file.hpp"
 #include "text/path_text.hpp"
+#include "text/utf8.hpp"
 
 namespace veltane::launcher_files {
 
@@ -25,6 +30,14 @@ std::string agent_argument(const std::filesystem::path& wendle_jar,
   std::filesystem::path absolute;
   for (const auto& part : joined) {
     if (part != "." && !part.empty()) absolute /= part;
+  }
+  // The argument goes into a UTF-8 JSON document: a path of other bytes would name a file that does not
+  // exist, so the installation stops here, before anything is written.
+  if (!text::is_valid_utf8(os::utf8_of(absolute))) {
+    throw InstallerError(fmt::format(
+        "The path {} is not valid UTF-8, so the launcher's files cannot name the Wendle jar in it: install "
+        "into a folder whose path is valid UTF-8 text.",
+        text::path_text(absolute.parent_path().parent_path().parent_path())));
   }
   return "-javaagent:" + text::path_text(absolute);
 }

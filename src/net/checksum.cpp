@@ -11,7 +11,31 @@
 namespace veltane::net {
 
 std::string_view hash_name(HashAlgorithm algorithm) {
-  return algorithm == HashAlgorithm::sha1 ? "SHA-1" : "SHA-256";
+  switch (algorithm) {
+    case HashAlgorithm::sha1:
+      return "SHA-1";
+    case HashAlgorithm::sha256:
+      return "SHA-256";
+    case HashAlgorithm::sha512:
+      return "SHA-512";
+    case HashAlgorithm::md5:
+      return "MD5";
+  }
+  return "?";
+}
+
+std::size_t hex_length(HashAlgorithm algorithm) {
+  switch (algorithm) {
+    case HashAlgorithm::sha1:
+      return 40;
+    case HashAlgorithm::sha256:
+      return 64;
+    case HashAlgorithm::sha512:
+      return 128;
+    case HashAlgorithm::md5:
+      return 32;
+  }
+  return 0;
 }
 
 std::string hex_digest(HashAlgorithm algorithm, std::string_view bytes) {
@@ -21,13 +45,15 @@ std::string hex_digest(HashAlgorithm algorithm, std::string_view bytes) {
 }
 
 std::optional<Checksum> parse_checksum_file(HashAlgorithm algorithm, std::string_view text) {
-  const std::size_t length = algorithm == HashAlgorithm::sha1 ? 40 : 64;
   constexpr std::string_view whitespace = " \t\r\n";
   const std::size_t start = text.find_first_not_of(whitespace);
   if (start == std::string_view::npos) return std::nullopt;
   text.remove_prefix(start);
-  const std::string_view digest = text.substr(0, text.find_first_of(whitespace));
-  if (digest.size() != length) return std::nullopt;
+  return parse_digest(algorithm, text.substr(0, text.find_first_of(whitespace)));
+}
+
+std::optional<Checksum> parse_digest(HashAlgorithm algorithm, std::string_view digest) {
+  if (digest.size() != hex_length(algorithm)) return std::nullopt;
   Checksum checksum{algorithm, {}};
   for (char c : digest) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 
@@ -66,9 +67,21 @@ int trace_curl(CURL*, curl_infotype type, char* data, size_t size, void* user) n
   return 0;
 }
 
-// Every transfer stops within one libcurl round once the user interrupts the installer.
-int stop_when_interrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-  return runtime::interrupt::requested() ? 1 : 0;
+// Every transfer stops within one libcurl round once the user interrupts the installer, and once nothing
+// has moved for the stall timeout since the request went out (libcurl calls this at least once a second
+// while a transfer waits; the transfer drivers poll no longer than that).
+int watch_transfer(void* data, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) noexcept {
+  if (runtime::interrupt::requested()) return 1;
+  auto& watch = *static_cast<StallWatch*>(data);
+  const auto now = std::chrono::steady_clock::now();
+  if (received + sent != watch.moved) {
+    watch.moved = received + sent;
+    watch.last_moved = now;
+    return 0;
+  }
+  if (now - watch.last_moved < watch.limit) return 0;
+  watch.stalled = true;
+  return 1;
 }
 
 }  // namespace
@@ -121,10 +134,13 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
   easy.set(CURLOPT_MAXAGE_CONN, 90L);
   easy.set(CURLOPT_TCP_KEEPALIVE, 1L);
   easy.set(CURLOPT_CONNECTTIMEOUT, connect_seconds);
-  // A transfer fails when fewer than 1 byte per second arrives during the whole stall period.
+  // A transfer fails when nothing moves for the stall period (watch_transfer); libcurl's check of fewer
+  // than 1 byte per second, which lags behind, stays as a backstop.
   easy.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
   easy.set(CURLOPT_LOW_SPEED_TIME, stall_seconds);
-  easy.set(CURLOPT_XFERINFOFUNCTION, &stop_when_interrupted);
+  easy.stall_watch().limit = settings::stall_timeout();
+  easy.set(CURLOPT_XFERINFOFUNCTION, &watch_transfer);
+  easy.set(CURLOPT_XFERINFODATA, static_cast<void*>(&easy.stall_watch()));
   easy.set(CURLOPT_NOPROGRESS, 0L);
 
   easy.set(CURLOPT_SSL_VERIFYPEER, 1L);

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,15 @@ namespace veltane::net {
 void check_curl(CURLcode code, const char* what);
 void check_curl(CURLMcode code, const char* what);
 void check_curl(CURLSHcode code, const char* what);
+
+// When a transfer last moved a byte, for the stall timeout that net/client.cpp sets up: libcurl's own
+// low-speed check averages over several seconds and so fires seconds late.
+struct StallWatch {
+  std::chrono::steady_clock::duration limit{};
+  std::chrono::steady_clock::time_point last_moved{};
+  curl_off_t moved = -1;  // bytes sent and received when last seen; -1 before the request went out
+  bool stalled = false;   // the transfer was ended for it
+};
 
 class EasyHandle {
  public:
@@ -42,11 +52,15 @@ class EasyHandle {
   // An empty optional when libcurl has no text for `info` (for example no Content-Type header).
   std::optional<std::string> info_text(CURLINFO info) const;
 
+  // At a stable address for libcurl's progress callback.
+  StallWatch& stall_watch() const noexcept { return *stall_watch_; }
+
  private:
   struct Deleter {
     void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
   };
   std::unique_ptr<CURL, Deleter> handle_;
+  std::unique_ptr<StallWatch> stall_watch_ = std::make_unique<StallWatch>();
 };
 
 // A multi handle driving several easy handles at once. Destroying it removes (cancels) every transfer

@@ -30,9 +30,11 @@ Hasher::Hasher(HashAlgorithm algorithm) : context_(std::make_unique<Context>()) 
     return InstallerError(fmt::format("{} is not available from Windows", hash_name(algorithm)));
   };
   BCRYPT_ALG_HANDLE provider = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(
-          &provider, algorithm == HashAlgorithm::sha1 ? BCRYPT_SHA1_ALGORITHM : BCRYPT_SHA256_ALGORITHM,
-          nullptr, 0))) {
+  const wchar_t* name = algorithm == HashAlgorithm::sha1     ? BCRYPT_SHA1_ALGORITHM
+                        : algorithm == HashAlgorithm::sha256 ? BCRYPT_SHA256_ALGORITHM
+                        : algorithm == HashAlgorithm::sha512 ? BCRYPT_SHA512_ALGORITHM
+                                                             : BCRYPT_MD5_ALGORITHM;
+  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&provider, name, nullptr, 0))) {
     throw unavailable();
   }
   context_->algorithm_handle.reset(provider);
@@ -66,8 +68,8 @@ void Hasher::update(std::string_view bytes) {
 }
 
 std::string Hasher::hex() {
-  unsigned char digest[32] = {};
-  const ULONG length = context_->algorithm == HashAlgorithm::sha1 ? 20 : 32;
+  unsigned char digest[64] = {};
+  const auto length = static_cast<ULONG>(hex_length(context_->algorithm) / 2);
   if (!BCRYPT_SUCCESS(BCryptFinishHash(context_->hash.get(), digest, length, 0))) {
     throw InstallerError(fmt::format("{} finalisation failed", hash_name(context_->algorithm)));
   }

@@ -20,7 +20,10 @@ struct Hasher::Context {
 Hasher::Hasher(HashAlgorithm algorithm) : context_(std::make_unique<Context>()) {
   context_->algorithm = algorithm;
   context_->handle.reset(EVP_MD_CTX_new());
-  const EVP_MD* digest = algorithm == HashAlgorithm::sha1 ? EVP_sha1() : EVP_sha256();
+  const EVP_MD* digest = algorithm == HashAlgorithm::sha1     ? EVP_sha1()
+                         : algorithm == HashAlgorithm::sha256 ? EVP_sha256()
+                         : algorithm == HashAlgorithm::sha512 ? EVP_sha512()
+                                                              : EVP_md5();
   if (!context_->handle || EVP_DigestInit_ex(context_->handle.get(), digest, nullptr) != 1) {
     throw InstallerError(fmt::format("{} is not available from OpenSSL", hash_name(algorithm)));
   }

@@ -224,6 +224,15 @@ void Transfer::complete(CURLcode result) {
     log.debug("GET {} -> {}", shown_url, message);
     throw InstallerError(message);
   }
+  if (result == CURLE_ABORTED_BY_CALLBACK && easy_.stall_watch().stalled) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(easy_.stall_watch().limit).count();
+    std::string message =
+        fmt::format("{} for url ({}): {}: Operation too slow: nothing was received for {} seconds",
+                    code == 0 ? "error sending request" : "error reading response body", shown_url,
+                    curl_easy_strerror(CURLE_OPERATION_TIMEDOUT), seconds);
+    log.debug("GET {} -> {}", shown_url, message);
+    throw InstallerError(message);
+  }
   if (result != CURLE_OK && !(status_failed && result == CURLE_WRITE_ERROR)) {
     const std::string cause = describe_transfer_failure(
         {result, shown_url, error_text_.data(), easy_.info_long(CURLINFO_OS_ERRNO)});
@@ -262,8 +271,13 @@ void FileDownload::perform() {
 void FileDownload::complete(CURLcode result) {
   transfer_.complete(result);
   if (!file_)
-    file_.emplace(destination_,
-                  files::AtomicFileMode::download);  // an empty body still makes an (empty) file
+    file_.emplace(destination_, files::AtomicFileMode::download);  // an empty body still makes an (empty) file
+  const BodyLimit& limit = transfer_.limit();
+  if (limit.published && transfer_.received_bytes() != limit.bytes) {
+    throw InstallerError(fmt::format("The {} at {} has {} bytes, not its published size of {} bytes",
+                                     limit.kind, redact_credentials(transfer_.url()),
+                                     transfer_.received_bytes(), limit.bytes));
+  }
   if (expected_) check_checksum(transfer_.url(), *expected_, hasher_->hex());
   file_->commit();
 }

@@ -64,6 +64,7 @@ class Transfer {
   long status() const;
   std::optional<std::string> content_type() const;
   std::uint64_t received_bytes() const noexcept { return received_; }
+  const BodyLimit& limit() const noexcept { return limit_; }
   // While the body arrives: the most bytes it can have, its announced size when there is one, else the
   // limit. Reserving this much up front spares a growing buffer its copies.
   std::uint64_t size_bound() const;
@@ -84,7 +85,8 @@ class Transfer {
 };
 
 // A download of `url` into `destination`: the body streams into an AtomicFile created when the first
-// byte arrives, and complete() renames it over the destination, after checking `expected` when given.
+// byte arrives, and complete() renames it over the destination, after checking `expected` when given
+// and, under a published size limit, that the body has exactly that size.
 // Destroyed before success, or failing, it leaves the destination untouched and no temporary file behind.
 class FileDownload {
  public:

@@ -58,6 +58,9 @@ inline constexpr bool removes_open_files = true;
 #endif
 // Renames `from` to `to`, replacing a file there.
 int replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames the file or folder `from` to `to`, which must not exist (EEXIST otherwise, also for an empty
+// folder there, which a plain rename would replace).
+int rename_new(const std::filesystem::path& from, const std::filesystem::path& to);
 // Gives the file the owner, group and permission bits of `original`, as far as the user may (owner and
 // group are best effort). Windows files have neither: nothing to do.
 int copy_owner_and_mode(int fd, const FileStatus& original);

@@ -157,6 +157,12 @@ int replace_file(const std::filesystem::path& from, const std::filesystem::path&
   return fail_with_last_error();
 }
 
+int rename_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when anything is at `to`.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+  return fail_with_last_error();
+}
+
 int copy_owner_and_mode(int, const FileStatus&) {
   return 0;
 }

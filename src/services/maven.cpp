@@ -52,14 +52,23 @@ MavenVersion get_latest_version(const std::string& artifact_path) {
 std::vector<std::pair<net::HashAlgorithm, std::string>> checksum_files(const std::string& artifact_path,
                                                                        const std::string& version) {
   check_version_segment(version);
-  const std::string file = release_file_url(artifact_path, version);
-  return {{net::HashAlgorithm::sha256, file + ".sha256"}, {net::HashAlgorithm::sha1, file + ".sha1"}};
+  return checksum_files_beside(release_file_url(artifact_path, version));
+}
+
+std::vector<std::pair<net::HashAlgorithm, std::string>> checksum_files_beside(const std::string& file_url) {
+  return {{net::HashAlgorithm::sha256, file_url + ".sha256"}, {net::HashAlgorithm::sha1, file_url + ".sha1"}};
 }
 
 std::optional<net::Checksum> find_published_checksum(const std::string& artifact_path,
                                                      const std::string& version,
                                                      const FetchIfPresent& fetch_if_present) {
-  for (const auto& [algorithm, url] : checksum_files(artifact_path, version)) {
+  check_version_segment(version);
+  return find_checksum_beside(release_file_url(artifact_path, version), fetch_if_present);
+}
+
+std::optional<net::Checksum> find_checksum_beside(const std::string& file_url,
+                                                  const FetchIfPresent& fetch_if_present) {
+  for (const auto& [algorithm, url] : checksum_files_beside(file_url)) {
     const std::optional<std::string> text = fetch_if_present(url);
     if (!text) continue;
     std::optional<net::Checksum> checksum = net::parse_checksum_file(algorithm, *text);

@@ -42,6 +42,16 @@ using FetchIfPresent = std::function<std::optional<std::string>(const std::strin
 std::vector<std::pair<net::HashAlgorithm, std::string>> checksum_files(const std::string& artifact_path,
                                                                        const std::string& version);
 
+// The checksum files a Maven repository publishes beside the file at `file_url`, in the order they are
+// looked for: its ".sha256" file, then its ".sha1" file.
+std::vector<std::pair<net::HashAlgorithm, std::string>> checksum_files_beside(const std::string& file_url);
+
+// The digest the repository publishes beside the file at `file_url` (see checksum_files_beside); none
+// when neither file exists (404). Any other failure, or a checksum file that holds no digest, is an
+// InstallerError.
+std::optional<net::Checksum> find_checksum_beside(const std::string& file_url,
+                                                  const FetchIfPresent& fetch_if_present);
+
 // The digest the repository publishes beside release `version` of the artifact: its ".sha256" file, else
 // its ".sha1" file; none when neither exists (404), so such a release is taken unchecked. Any other
 // failure, a version that cannot be part of a URL path, or a checksum file that holds no digest is an

@@ -9,6 +9,7 @@
 #include "net/request_plan.hpp"
 #include "services/manifest.hpp"
 #include "settings.hpp"
+#include "text/url_segment.hpp"
 
 namespace veltane::services::meta {
 
@@ -87,30 +88,20 @@ std::string intermediary_generations_url() {
 
 std::string profile_libraries_url(const std::string& game_version, Generation generation) {
   return fmt::format("{}/v3/versions/{}libraries/{}", settings::meta_url(), generation_prefix(generation),
-                     game_version);
+                     text::url_path_segment(game_version));
 }
 
-// Each value goes into its own slot, so a "{}" inside a version text stays as it is.
+// Each value goes into its own slot, so a "{}" inside a version text stays as it is; each is one encoded
+// path segment, so nothing in it can name another resource.
 std::string launch_json_url(const std::string& game_version, LoaderType type,
                             const std::string& loader_version, Generation generation, Side side) {
   return fmt::format("{}/v3/versions/{}{}-loader/{}/{}/{}/json", settings::meta_url(),
-                     generation_prefix(generation), loader_id(type), game_version, loader_version,
-                     side == Side::Client ? "profile" : "server");
+                     generation_prefix(generation), loader_id(type), text::url_path_segment(game_version),
+                     text::url_path_segment(loader_version), side == Side::Client ? "profile" : "server");
 }
 
-void prefetch_loader_versions(Generation generation) {
-  for (LoaderType type : all_loader_types)
-    net::prefetch(loader_versions_url(generation, type), net::json_document_limit);
-}
-
-std::map<veltane::services::LoaderType, std::vector<meta::LoaderVersion>> fetch_loader_versions(
-    Generation generation) {
-  // Both lists on their way together; read in the order of the types all the same.
-  prefetch_loader_versions(generation);
-  std::map<LoaderType, std::vector<LoaderVersion>> versions;
-  for (LoaderType type : all_loader_types)
-    versions.emplace(type, fetch_loader_versions_type(generation, type));
-  return versions;
+void prefetch_loader_versions(Generation generation, LoaderType type) {
+  net::prefetch(loader_versions_url(generation, type), net::json_document_limit);
 }
 
 std::vector<veltane::services::meta::LoaderVersion> fetch_loader_versions_type(Generation generation,

@@ -49,10 +49,10 @@ struct ProfileJsonLibrary {
   text::Json to_json() const;  // {"name", "url"} in that order
 };
 
-// Both loader types are always present.
-std::map<LoaderType, std::vector<LoaderVersion>> fetch_loader_versions(Generation generation);
-// Starts both lists into the run's request plan (net/request_plan.hpp), for a fetch that comes later.
-void prefetch_loader_versions(Generation generation);
+// Starts the list of one loader type into the run's request plan (net/request_plan.hpp), for a fetch that
+// comes later. Only the chosen loader's list is asked for: the other loader's service trouble is no
+// concern of this run.
+void prefetch_loader_versions(Generation generation, LoaderType type);
 std::vector<LoaderVersion> fetch_loader_versions_type(Generation generation, LoaderType type);
 std::vector<IntermediaryVersion> fetch_intermediary_versions(Generation generation);
 IntermediaryGenerations fetch_intermediary_generations();

@@ -53,17 +53,23 @@ KINDS = [
     ("Maven version query", r"/api/maven/latest/version/.+"),
     ("Wendle file", r"/api/maven/latest/file/.+"),
     ("Wendle checksum", r"/releases/net/veltanemc/wendle/[^/]+/wendle-[^/]+\.jar\.sha(1|256)"),
+    ("library checksum", r".*\.jar\.sha256"),
+    ("library SHA-1 file", r".*\.jar\.sha1"),
     ("loader jar", r".*/(fabric-loader|quilt-loader)/[^/]+/[^/]+\.jar"),
     ("library jar", r".*\.jar"),
 ]
-BINARY_KINDS = {"server jar", "Wendle file", "loader jar", "library jar", "Wendle checksum"}
+BINARY_KINDS = {"server jar", "Wendle file", "loader jar", "library jar", "Wendle checksum", "library checksum",
+                "library SHA-1 file"}
 # Files for which no checksum is published and whose content the installer does not read: a complete
-# answer with a short body is indistinguishable from the real file. (The server jar and the Wendle jar
-# have checksums; the loader jar's manifest is read.)
-UNCHECKED_KINDS = {"library jar"}
+# answer with a short body is indistinguishable from the real file. (None: the server jar, the Wendle jar
+# and the library jars all have checksums.)
+UNCHECKED_KINDS: set[str] = set()
 # A missing checksum file is no fault: the SHA-1 file is asked for next, and without one the jar is
 # taken unchecked.
-OPTIONAL_KINDS = {"Wendle checksum"}
+OPTIONAL_KINDS = {"Wendle checksum", "library checksum"}
+# Asked for together with the first checksum file, but read only where that one is missing: a fault in an
+# answer nobody reads is no failure.
+UNREAD_KINDS = {"library SHA-1 file"}
 # The install driver resolves the game and loader version before any mode's own code runs.
 SELECTION_KINDS = ("manifest", "intermediary list", "loader list")
 
@@ -218,7 +224,7 @@ CLIENT_KINDS = ("manifest", "intermediary list", "loader list", "generations", "
 MMC_KINDS = ("manifest", "intermediary list", "loader list", "vanilla launch JSON", "generations",
              "profile JSON", "Maven version query", "profile libraries")
 SERVER_KINDS = ("manifest", "intermediary list", "loader list", "generations", "server JSON", "profile libraries",
-                "library jar", "loader jar", "Maven version query", "Wendle checksum", "Wendle file",
+                "library checksum", "library SHA-1 file", "library jar", "loader jar", "Maven version query", "Wendle checksum", "Wendle file",
                 "version details", "server jar")
 # The launch archive is written once every library is on disk, before the game's server jar is fetched.
 SERVER_REPLACED = {"fabric-server-launch.jar": {"version details", "server jar", "write"}}
@@ -382,6 +388,8 @@ def cells():
                     reason = "no checksum is published for this file and its content is not read"
                 if fault == "404" and kind in OPTIONAL_KINDS:
                     reason = "a checksum file that is not published is no error"
+                if kind in UNREAD_KINDS:
+                    reason = "read only where the library's .sha256 file is missing"
                 marks = [pytest.mark.skip(reason=reason)] if reason else []
                 yield pytest.param(mode, kind, fault, id=f"{mode.name}-{kind}-{fault}".replace(" ", "_"),
                                    marks=marks)

@@ -273,6 +273,9 @@ def test_missing_java_is_named(run_installer, tmp_path):
 def test_loader_jar_that_is_no_zip_is_named_and_removed(run_installer, emulator, tmp_path):
     jar = f"net/fabricmc/fabric-loader/{LOADER}/fabric-loader-{LOADER}.jar"
     emulator.add_fault(f"/mirror/fabricmc/{jar}", body=b"<html>not a jar</html>", content_type="text/html")
+    # A repository that publishes no checksum for it: the jar is taken unchecked, and its content read.
+    for digest in ("sha256", "sha1"):
+        emulator.add_fault(f"/mirror/fabricmc/{jar}.{digest}", status=404)
     server = tmp_path / "srv"
     result = run_installer("server", "-m", "1.8.9", "--loader-version", LOADER, "-d", server)
     assert result.returncode == 1, result

@@ -267,6 +267,9 @@ def test_a_huge_jar_manifest_is_not_read_whole(run_installer, emulator, tmp_path
     manifest = b"Manifest-Version: 1.0\r\n" + b"X-Padding: " + b"y" * (8 * MiB) + b"\r\n" + \
         b"Main-Class: net.fabricmc.loader.impl.launch.server.FabricServerLauncher\r\n\r\n"
     emulator.add_fault(LOADER_JAR, body=jar_with_manifest(manifest, None if declared == "honestly" else 100))
+    # Published by no checksum file, so the jar's content is what is read.
+    for digest in ("sha256", "sha1"):
+        emulator.add_fault(f"{LOADER_JAR}.{digest}", status=404)
     server = tmp_path / "server"
 
     result = run_installer("server", "-m", "1.8.9", "-d", server)

@@ -90,7 +90,7 @@ def assert_left_as_before(root: Path, before: dict[str, bytes]):
 @pytest.mark.parametrize("args, stalled, number", [
     (["game-versions"], "/mc-versions/version_manifest.json", signal.SIGINT),
     (["game-versions", "--gen", "3"], "/v3/versions/gen3/intermediary", signal.SIGTERM),
-    (["loader-versions"], "/v3/versions/quilt-loader", signal.SIGINT),
+    (["loader-versions", "--loader-type", "quilt"], "/v3/versions/quilt-loader", signal.SIGINT),
     (["intermediary-generations"], "/v3/versions/intermediary_generations", signal.SIGTERM),
 ], ids=["game-versions-manifest-int", "game-versions-intermediary-term", "loader-versions-int",
         "generations-term"])
@@ -146,7 +146,7 @@ def previous_instance(run_installer, root: Path) -> list[str]:
 @pytest.mark.parametrize("previous, stalled, number, kept", [
     (previous_client, "/api/maven/latest/file/releases/net/veltanemc/wendle", signal.SIGINT, None),
     (previous_client, "/mc-versions/versions/1.8.9/1.8.9.json", signal.SIGTERM, None),
-    (previous_server, "/mirror/fabricmc/net/fabricmc/fabric-loader/*", signal.SIGINT, None),
+    (previous_server, "/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar", signal.SIGINT, None),
     (previous_server, "/api/maven/latest/file/releases/net/veltanemc/wendle", signal.SIGTERM, None),
     (previous_server, "/mc-versions/objects/*/server.jar", signal.SIGTERM, ["srv/server.jar"]),
     (previous_instance, "/v3/versions/libraries/*", signal.SIGINT, None),
@@ -172,8 +172,8 @@ def test_interrupted_installation_leaves_the_users_files_as_they_were(run_instal
 # The kernel may merge a signal into the same one still pending, never into another: the cases with two
 # different signals always deliver a second one, whichever stage of the clean-up it meets.
 @pytest.mark.parametrize("stalled, signals", [
-    ("/mirror/fabricmc/net/fabricmc/fabric-loader/*", [signal.SIGINT, signal.SIGINT]),
-    ("/mirror/fabricmc/net/fabricmc/fabric-loader/*", [signal.SIGTERM, signal.SIGINT, signal.SIGINT]),
+    ("/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar", [signal.SIGINT, signal.SIGINT]),
+    ("/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar", [signal.SIGTERM, signal.SIGINT, signal.SIGINT]),
     ("/mc-versions/objects/*/server.jar", [signal.SIGINT, signal.SIGTERM]),
 ], ids=["library-int-int", "library-term-int-int", "server-jar-int-term"])
 def test_second_signal_during_clean_up_leaves_no_temporary_file(run_installer, emulator, home, tmp_path, stalled,

@@ -49,7 +49,7 @@ def test_game_versions_lists_an_empty_line_when_nothing_is_included(run_installe
     [
         ([], ["Latest Fabric Loader version: 0.17.0-beta.2", "Available Fabric Loader versions:",
               "0.16.10 0.16.9 0.15.11 0.10.6+build.214 "],
-         ["/v3/versions/fabric-loader", "/v3/versions/quilt-loader"]),
+         ["/v3/versions/fabric-loader"]),
         (["--show-betas"], ["Latest Fabric Loader version: 0.17.0-beta.2", "Available Fabric Loader versions:",
                             "0.17.0-beta.2 0.16.10 0.16.9 0.16.0-beta.7 0.15.11 0.10.6+build.214 "], None),
         (["--loader-type", "quilt"], ["Latest Quilt Loader version: 0.28.0-beta.5", "Available Quilt Loader versions:",
@@ -57,10 +57,10 @@ def test_game_versions_lists_an_empty_line_when_nothing_is_included(run_installe
         (["-b", "--loader-type", "Quilt", "--gen", "3"],
          ["Latest Quilt Loader version: 0.28.0-beta.5", "Available Quilt Loader versions:",
           "0.28.0-beta.5 0.27.1 0.26.4 0.26.0-beta.1 "],
-         ["/v3/versions/gen3/fabric-loader", "/v3/versions/gen3/quilt-loader"]),
+         ["/v3/versions/gen3/quilt-loader"]),
         (["--gen", "1"], ["Latest Fabric Loader version: 0.16.10-rc.1", "Available Fabric Loader versions:",
                           "0.16.9 0.14.21 "],
-         ["/v3/versions/gen1/fabric-loader", "/v3/versions/gen1/quilt-loader"]),
+         ["/v3/versions/gen1/fabric-loader"]),
         (["--loader-type", "QUILT", "--gen", "1"],
          ["Latest Quilt Loader version: <not available>", "Available Quilt Loader versions:", ""], None),
     ],
@@ -69,8 +69,8 @@ def test_loader_versions(run_installer, emulator, args, lines, paths):
     rc, out, err = run_installer("loader-versions", *args)
     assert (rc, out) == (0, "\n".join(lines) + "\n"), err
     if paths is not None:
-        # Both documents are asked for together: in either order.
-        assert sorted(emulator.paths()) == sorted(paths)
+        # Only the list asked for: the other loader's service trouble cannot break the listing.
+        assert emulator.paths() == paths
 
 
 def test_intermediary_generations(run_installer, emulator):
@@ -136,9 +136,9 @@ LATEST_WITHOUT_PENDING = {"latest": {k: "x" for k in ("old_alpha", "classic_serv
         (["game-versions"], "/mc-versions/version_manifest.json", {"body": LATEST_WITHOUT_PENDING}, ["pending"]),
         (["game-versions"], "/mc-versions/version_manifest.json", {"kind": "malformed"}, []),
         (["loader-versions"], "/v3/versions/fabric-loader", {"kind": "malformed"}, []),
-        # the second fetch fails after the first arrived: still nothing of the listing is printed
-        (["loader-versions"], "/v3/versions/quilt-loader", {"status": 503}, ["503"]),
-        (["loader-versions"], "/v3/versions/quilt-loader", {"body": UPSTREAM_QUILT_SHAPE}, ["stable"]),
+        (["loader-versions", "--loader-type", "quilt"], "/v3/versions/quilt-loader", {"status": 503}, ["503"]),
+        (["loader-versions", "--loader-type", "quilt"], "/v3/versions/quilt-loader", {"body": UPSTREAM_QUILT_SHAPE},
+         ["stable"]),
         (["loader-versions"], "/v3/versions/fabric-loader", {"body": "[1, 2]"}, ["invalid type"]),
         (["intermediary-generations"], "/v3/versions/intermediary_generations", {"body": WRONG_TYPE},
          ["invalid type"]),
@@ -158,7 +158,7 @@ def test_listing_failures(run_installer, emulator, args, fault_path, fault, frag
     "args, stalled_path",
     [
         (["game-versions"], "/v3/versions/intermediary"),
-        (["loader-versions"], "/v3/versions/quilt-loader"),
+        (["loader-versions", "--loader-type", "quilt"], "/v3/versions/quilt-loader"),
         (["intermediary-generations"], "/v3/versions/intermediary_generations"),
     ],
 )

@@ -233,7 +233,7 @@ def test_bad_library_after_good_ones(run_installer, emulator, tmp_path):
 
 def test_failed_wendle_query_cancels_running_downloads(run_installer, emulator, tmp_path):
     # Library bodies stop half-way, so their temporary files exist when the query fails.
-    emulator.add_fault("/mirror/*", "stall", seconds=30)
+    emulator.add_fault("/mirror/*.jar", "stall", seconds=30)
     emulator.add_fault("/api/maven/latest/version/*", status=503, delay=1.0)
     server = tmp_path / "srv"
     rc, out, _ = run_installer(*fabric_args(server), timeout=25)
@@ -369,7 +369,8 @@ def test_run_installs_then_starts_java_with_arguments(run_installer, emulator, t
     # The installer ended only after the server did.
     assert fake_java.ended()
     archive = (server / "fabric-server-launch.jar").resolve()
-    assert fake_java.arguments() == [b"-Xmx1G", b"", b"-Dkey=a", b"b", b"-jar", str(archive).encode(), b"nogui"]
+    # A doubled space gives no empty argument, which Java would take for the class to run.
+    assert fake_java.arguments() == [b"-Xmx1G", b"-Dkey=a", b"b", b"-jar", str(archive).encode(), b"nogui"]
     assert fake_java.cwd().resolve() == server.resolve()
     assert (server / "server.jar").read_bytes() == emulator.world.server_jars[GAME]
 
@@ -379,13 +380,13 @@ def test_run_with_relative_directory_and_empty_arguments(run_installer, emulator
                                  "--java", fake_java.path, "--args=", env=fake_java.env, cwd=tmp_path)
     assert rc == 0, err
     archive = (tmp_path / "rel" / "srv" / "fabric-server-launch.jar").resolve()
-    assert fake_java.arguments() == [b"", b"-jar", str(archive).encode(), b"nogui"]
+    assert fake_java.arguments() == [b"-jar", str(archive).encode(), b"nogui"]
     assert fake_java.cwd() == (tmp_path / "rel" / "srv").resolve()
 
 
 def test_run_reuses_matching_installation(run_installer, emulator, tmp_path, fake_java):
     server = tmp_path / "srv"
-    rc, _, err = run_installer(*fabric_args(server))
+    rc, _, err = run_installer(*fabric_args(server, "--download-minecraft"))
     assert rc == 0, err
     emulator.clear_log()
     rc, out, err = run_installer(*fabric_args(server, "run", "--java", fake_java.path), env=fake_java.env)
@@ -397,10 +398,32 @@ def test_run_reuses_matching_installation(run_installer, emulator, tmp_path, fak
                                           b"nogui"]
 
 
-@pytest.mark.parametrize("existing", ["other-version", "not-a-zip", "quilt-only"])
+def test_run_with_a_java_path_that_is_no_utf8(run_installer, emulator, tmp_path, fake_java):
+    # On Linux a path is bytes: it is used as given, not replaced by the "java" on the PATH.
+    java = Path(os.fsdecode(bytes(tmp_path) + b"/bin-\xff/java"))
+    java.parent.mkdir()
+    java.symlink_to(fake_java.path)
+    rc, _, err = run_installer(*fabric_args(tmp_path / "srv", "run", "--java", java), env=fake_java.env)
+    assert rc == 0, err
+    assert fake_java.arguments()[-1] == b"nogui"
+
+
+# An installation that a run cannot start from is installed again: after a failed server jar download, a
+# removed library or a removed Wendle jar, as after another game version or loader.
+@pytest.mark.parametrize("existing", ["other-version", "not-a-zip", "quilt-only", "no-server-jar",
+                                      "library-removed", "wendle-removed"])
 def test_run_installs_when_archive_does_not_match(run_installer, emulator, tmp_path, fake_java, existing):
     server = tmp_path / "srv"
-    if existing == "other-version":
+    if existing in ("no-server-jar", "library-removed", "wendle-removed"):
+        if existing == "no-server-jar":
+            emulator.add_fault("/mc-versions/objects/*/server.jar", status=500, times=1)
+        rc, _, err = run_installer(*fabric_args(server, "--download-minecraft"))
+        assert rc == (1 if existing == "no-server-jar" else 0), err
+        if existing == "library-removed":
+            next((server / "libraries").rglob("asm-*.jar")).unlink()
+        elif existing == "wendle-removed":
+            next((server / "libraries").rglob("wendle-*.jar")).unlink()
+    elif existing == "other-version":
         rc, _, err = run_installer("server", "-m", "1.12.2", "--loader-version", FABRIC, "-d", server)
         assert rc == 0, err
     elif existing == "not-a-zip":
@@ -434,7 +457,7 @@ SERVER_ENDINGS = [
 def test_run_exits_with_the_servers_status(run_installer, emulator, tmp_path, ending, status, installed):
     server = tmp_path / "srv"
     if installed:
-        assert run_installer(*fabric_args(server)).returncode == 0
+        assert run_installer(*fabric_args(server, "--download-minecraft")).returncode == 0
     java = tmp_path / "fake-java"
     java.write_text(f"#!/bin/sh\n: > \"$0.started\"\n{ending}\n")
     java.chmod(0o755)

@@ -27,7 +27,7 @@ VANILLA = f"/mc-versions/versions/{GAME}/{GAME}.json"
 PROFILE_JSON = f"/v3/versions/fabric-loader/{GAME}/{FABRIC}/profile/json"
 SERVER_JSON = f"/v3/versions/fabric-loader/{GAME}/{FABRIC}/server/json"
 LIBRARY_LIST = f"/v3/versions/libraries/{GAME}"
-LOADER_JARS = "/mirror/fabricmc/*"
+LOADER_JARS = "/mirror/fabricmc/*.jar"
 
 CLIENT = ("client", "-m", GAME, "-d", "{minecraft}")
 MMC = ("mmc", "-m", GAME, "-d", "{instances}")

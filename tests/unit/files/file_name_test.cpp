@@ -52,6 +52,14 @@ TEST(PlainFileName, TableOfNames) {
       {"a\x7f", 0, "holds a control character"},
       {"a\xC2\x85", 0, "holds a control character"},  // U+0085, next line
       {"a\xC2\x9B", 0, "holds a control character"},  // U+009B, the one-byte CSI
+      {"1.8.9\xE2\x80\xAE"
+       "raj",
+       0, "holds an invisible format character"},  // U+202E, right-to-left override
+      {"a\xE2\x80\x8B"
+       "b",
+       0, "holds an invisible format character"},                   // U+200B, zero-width space
+      {"\xE2\x81\xA6x", 0, "holds an invisible format character"},  // U+2066, left-to-right isolate
+      {"\xEF\xBB\xBFx", 0, "holds an invisible format character"},  // U+FEFF
       {"caf\xE9", 0, "is not valid UTF-8"},
       {"\xC0\xAF", 0, "is not valid UTF-8"},       // an overlong "/"
       {"\xED\xA0\x80", 0, "is not valid UTF-8"},   // a surrogate

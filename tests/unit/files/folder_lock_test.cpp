@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "errors.hpp"
 #include "support/temp_dir.hpp"
@@ -51,6 +54,37 @@ TEST(FolderLock, GivingUpTheWaitLeavesTheHoldersFile) {
   EXPECT_THROW(FolderLock(path, [](bool) { throw InstallerError("interrupted"); }), InstallerError);
   EXPECT_TRUE(std::filesystem::exists(path));
   ::close(other);
+}
+
+// A lock file another user left behind (a run under sudo leaves root's, mode 0644): whoever may write the
+// folder takes the lock all the same, as a lock needs no write access to the file. Run as root, the attempt
+// is made by another user, for whom the file is someone else's.
+TEST(FolderLock, TakesALockFileItCannotWrite) {
+  TempDir dir;
+  namespace stdfs = std::filesystem;
+  stdfs::permissions(dir.path(), stdfs::perms::all);
+  const auto path = dir.path() / ".lock";
+  std::ofstream(path).put('x');
+  stdfs::permissions(path, stdfs::perms::owner_read | stdfs::perms::group_read | stdfs::perms::others_read);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+    try {
+      bool held = false;
+      {
+        FolderLock lock(path, [](bool) {});
+        held = stdfs::exists(path);
+      }
+      _exit(held ? 0 : 4);
+    } catch (...) {
+      _exit(5);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(stdfs::exists(path));
 }
 
 TEST(FileIdentity, TellsAReplacedOrRewrittenFileApart) {

@@ -1,4 +1,4 @@
-// --args splitting: every single space separates, so empty arguments survive.
+// --args splitting: spaces separate, and no argument is ever empty.
 #include <gtest/gtest.h>
 
 #include "install/java_arguments.hpp"
@@ -6,7 +6,7 @@
 namespace veltane::install {
 namespace {
 
-TEST(SplitJavaArguments, SplitsAtEverySingleSpace) {
+TEST(SplitJavaArguments, SplitsAtSpacesWithoutEmptyArguments) {
   struct Case {
     std::string text;
     std::vector<std::string> expected;
@@ -14,11 +14,12 @@ TEST(SplitJavaArguments, SplitsAtEverySingleSpace) {
   const Case cases[] = {
       {"-Xmx2G", {"-Xmx2G"}},
       {"-Xmx2G -Xms1G", {"-Xmx2G", "-Xms1G"}},
-      {"-Xmx2G  -Xms1G", {"-Xmx2G", "", "-Xms1G"}},
-      {"-Xmx2G ", {"-Xmx2G", ""}},
-      {" -Xmx2G", {"", "-Xmx2G"}},
-      {"", {""}},
-      {" ", {"", ""}},
+      {"-Xmx2G  -Xms1G", {"-Xmx2G", "-Xms1G"}},
+      {"-Xmx2G ", {"-Xmx2G"}},
+      {" -Xmx2G", {"-Xmx2G"}},
+      {"   -Xmx2G   -Xms1G  ", {"-Xmx2G", "-Xms1G"}},
+      {"", {}},
+      {" ", {}},
       {"-Dname=a\tb -Dx=\"y z\"", {"-Dname=a\tb", "-Dx=\"y", "z\""}},
   };
   for (const auto& c : cases) EXPECT_EQ(split_java_arguments(c.text), c.expected) << '"' << c.text << '"';

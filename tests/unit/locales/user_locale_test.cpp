@@ -21,6 +21,13 @@ TEST(UserLocale, EnvironmentChoosesTheCatalogueLocale) {
       {{{"LANG", "zh_TW.Big5"}}, "zh-TW"},
       {{{"LANG", "zh_HK.UTF-8"}}, "zh-TW"},
       {{{"LANG", "zh"}}, "zh-CN"},
+      // The script, where named, decides between the two written forms.
+      {{{"LANG", "zh_Hant_TW"}}, "zh-TW"},
+      {{{"LANG", "zh_Hant"}}, "zh-TW"},
+      {{{"LANG", "zh_Hant_HK.UTF-8"}}, "zh-TW"},
+      {{{"LANG", "zh-Hans-CN"}}, "zh-CN"},
+      {{{"LANG", "zh_Hans_HK"}}, "zh-CN"},
+      {{{"LANG", "de_Latn_DE"}}, "de"},
       {{{"LANG", "uk_UA.UTF-8"}}, "ua"},
       {{{"LANG", "fr_CA.UTF-8@euro"}}, "fr"},
       {{{"LANG", "ja_JP.eucJP"}}, "ja"},

@@ -33,7 +33,13 @@ TEST(MetaUrls, PathsWithAndWithoutGeneration) {
        "/v3/versions/gen1/quilt-loader/1.2.5/0.26.0/server/json"},
       // A placeholder-like text inside a value is not filled by the next value.
       {launch_json_url("a{}b", LoaderType::Fabric, "0.1", 2, Side::Client),
-       "/v3/versions/gen2/fabric-loader/a{}b/0.1/profile/json"},
+       "/v3/versions/gen2/fabric-loader/a%7B%7Db/0.1/profile/json"},
+      // Each version is one encoded path segment.
+      {launch_json_url("1.13 Pre-Release 2", LoaderType::Fabric, "0.1?x#y", std::nullopt, Side::Client),
+       "/v3/versions/fabric-loader/1.13%20Pre-Release%202/0.1%3Fx%23y/profile/json"},
+      {launch_json_url("..", LoaderType::Quilt, "a/../b%2f", std::nullopt, Side::Server),
+       "/v3/versions/quilt-loader/%2E%2E/a%2F..%2Fb%252f/server/json"},
+      {profile_libraries_url("1.13 Pre-Release 2", 1), "/v3/versions/gen1/libraries/1.13%20Pre-Release%202"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.url, settings::meta_url() + c.path);
