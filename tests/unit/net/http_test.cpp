@@ -351,7 +351,9 @@ TEST_F(HttpTest, DownloadsShareOneMultiHandle) {
 TEST_F(HttpTest, StalledResponseFailsAfterTheStallLimit) {
   env_.set("VELTANE_STALL_TIMEOUT", "1");
   std::string error = error_of([&] { get_bytes(url("/stall"), any_size); });
-  EXPECT_EQ(error.rfind("error reading response body for url (" + url("/stall") + "): Operation too slow", 0),
+  EXPECT_EQ(error.rfind("error reading response body for url (" + url("/stall") +
+                            "): Timeout was reached: Operation too slow",
+                        0),
             0u)
       << error;
 }
