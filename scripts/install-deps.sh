@@ -24,6 +24,8 @@ test_packages=(
   xvfb xclip zsh fish
   # the .deb test: cpack's DEB generator finds the binary with `file` and its dependencies with dpkg-shlibdeps
   dpkg-dev file
+  # the lintian test checks every package cpack makes
+  lintian
   # benchmarks and fuzzing; nginx-light is the HTTP/2 front of the emulator (never run as a service)
   hyperfine time curl nginx-light clang libclang-rt-14-dev
   # bench/run.sh --real-latency: the packet-delay program's library and the SYN counters

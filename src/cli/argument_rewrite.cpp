@@ -181,6 +181,11 @@ std::vector<std::string> rewrite_arguments(std::vector<std::string> arguments) {
     if (index + 1 < arguments.size()) {
       const std::string& value = arguments[index + 1];
       if (value.size() > 1 && value.starts_with('-')) {
+        // No generation begins with a hyphen: "--gen=-1" would only be refused next.
+        if (word == "--gen") {
+          throw ArgumentError(
+              "--gen: invalid value '" + value + "': expected an integer from 0 to 4294967295", command_path);
+        }
         throw ArgumentError("the value '" + value + "' of " + word + " begins with a hyphen; write it as " +
                                 word + "=" + value,
                             command_path);

@@ -53,7 +53,7 @@ constexpr const char* listing_interrupted = "Interrupted.";
 // What the installation thread hands back: its result, the InstallerError that ended it, its
 // interruption, or anything else it threw (a fault, reported as an abnormal end).
 struct InstallationOutcome {
-  std::optional<install::InstallationResult> result;
+  std::optional<install::InstallationReport> result;
   std::optional<InstallerError> error;
   bool interrupted = false;
   std::exception_ptr fault;
@@ -77,7 +77,7 @@ class SenderClosing {
   std::shared_ptr<ProgressChannel> channel_;
 };
 
-install::InstallationResult install_with_progress(install::InstallRequest request) {
+install::InstallationReport install_with_progress(install::InstallRequest request) {
   auto channel = std::make_shared<ProgressChannel>();
   InstallationOutcome outcome;
 
@@ -160,8 +160,12 @@ void run_command(CommandLine command_line) {
   } else {
     interrupt::set_interrupted_text(installation_interrupted);
     auto request = std::get<install::InstallRequest>(std::move(command_line));
-    if (install_with_progress(std::move(request)) == install::InstallationResult::Installed)
+    const install::InstallationReport report = install_with_progress(std::move(request));
+    if (report.result == install::InstallationResult::Installed) {
       print_completion();
+      // Text from the services (versions, names) may be in it: nothing in it may drive the terminal.
+      if (!report.next_step.empty()) std::fputs((text::printable(report.next_step) + "\n").c_str(), stdout);
+    }
   }
 }
 

@@ -128,6 +128,8 @@ void add_option(Tree& tree, BoundCommand& bound, const OptionRecord& record,
       record.default_folder != nullptr ? defaults.*record.default_folder : std::string(record.default_value);
   CLI::Option* option = command.add_option(names, target, help)->type_name(std::string(record.value_name));
   if (!target.empty()) option->default_str(target);
+  // Shown only: the option stays unset when not given.
+  if (!record.shown_default.empty()) option->default_str(std::string(record.shown_default));
   if (record.required) option->required();
   std::vector<std::string> choices(record.choices.begin(), record.choices.end());
   switch (record.kind) {
@@ -359,7 +361,8 @@ ParseResult parse_command_line(std::vector<std::string> arguments,
                        usage_error(tree, find_command(tree.app, error.command_path()), error.what(), err)};
   }
 
-  // CLI11 takes the arguments last-first.
+  // CLI11 takes the arguments last-first; errors name them in the order they were written.
+  const std::vector<std::string> words = arguments;
   std::reverse(arguments.begin(), arguments.end());
   try {
     tree.app.parse(arguments);
@@ -374,8 +377,13 @@ ParseResult parse_command_line(std::vector<std::string> arguments,
     return ParseResult{std::nullopt, 0};
   } catch (const CLI::ParseError& error) {
     const auto command = innermost(tree.app);
-    return ParseResult{std::nullopt, usage_error(tree, command, error.what(), err,
-                                                 tip_for(tree.app, *tree.formatter, command.first, error))};
+    const auto choices_of = [&tree](const CLI::Option* option) {
+      const auto found = tree.value_kinds.find(option);
+      return found == tree.value_kinds.end() ? std::vector<std::string>{} : found->second.second;
+    };
+    const UsageMessage usage =
+        usage_message(tree.app, *tree.formatter, command.first, error, words, choices_of);
+    return ParseResult{std::nullopt, usage_error(tree, command, usage.message, err, usage.tip)};
   }
 
   if (tree.completions->parsed()) {

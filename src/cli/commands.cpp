@@ -18,6 +18,7 @@ OptionRecord generation_option() {
           .kind = Kind::Generation,
           .value_name = "GENERATION",
           .help = "The Intermediary Generation (Brisel)",
+          .shown_default = "the service's stable generation",
           .hidden_names = {"--generation"}};
 }
 
@@ -182,7 +183,7 @@ std::vector<CommandRecord> make_records() {
           {.key = "download-minecraft",
            .names = "--download-minecraft",
            .kind = Kind::Flag,
-           .help = "Whether to download the minecraft server jar",
+           .help = "Download the game's server jar",
            .hidden_names = {"--download-server", "--download"}},
       }),
       // The common options stay on server, so they are written before "run".
@@ -198,13 +199,15 @@ std::vector<CommandRecord> make_records() {
                        .names = "--java",
                        .kind = Kind::File,
                        .value_name = "PATH",
-                       .help = "The java binary to use to run the server"}},
+                       .help = "The java binary to use to run the server, searched on PATH when it names no "
+                               "folder",
+                       .shown_default = "java"}},
       }},
       .handle = server,
   });
   records.push_back({
       .name = "game-versions",
-      .help = "List supported game versions.",
+      .help = "List supported game versions",
       .flag_form = "--list-game-versions",
       .hidden_names = {"--list-minecraft-versions", "minecraft-versions"},
       .options = with_json_option({
@@ -222,7 +225,7 @@ std::vector<CommandRecord> make_records() {
   });
   records.push_back({
       .name = "loader-versions",
-      .help = "List available loader versions.",
+      .help = "List available loader versions",
       .flag_form = "--list-loader-versions",
       .options = with_json_option({
           {.key = "show-betas",

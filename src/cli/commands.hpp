@@ -32,6 +32,7 @@ struct OptionRecord {
   std::string_view value_name{};  // "DIR"; empty for flags
   std::string_view help{};
   std::string_view default_value{};  // shown on the help page and used when absent
+  std::string_view shown_default{};  // shown on the help page only, for a default decided later
   std::string install::DefaultDirectories::*default_folder =
       nullptr;                              // a default resolved at start-up instead
   std::vector<std::string_view> choices{};  // for Choice; Boolean has "true", "false"

@@ -113,7 +113,10 @@ std::string HelpFormatter::make_usage(const CLI::App* app, std::string name) con
   }
   for (const CLI::Option* option :
        app->get_options([](const CLI::Option* candidate) { return candidate->get_positional(); })) {
-    usage += " [" + option->get_name(true, false) + "]...";
+    // As the parser takes it: a required one bare, an optional one in brackets, "..." when it takes several.
+    std::string word = option->get_name(true, false);
+    if (option->get_expected_max() > 1) word += "...";
+    usage += option->get_required() ? " " + word : " [" + word + "]";
   }
   if (!app->get_subcommands([](const CLI::App* sub) { return !sub->get_name().empty(); }).empty()) {
     usage += " [COMMAND]";

@@ -28,6 +28,22 @@ std::size_t edit_distance(std::string_view from, std::string_view to) {
   return at(rows - 1, columns - 1);
 }
 
+namespace {
+
+// The one candidate that `matches`; nothing when none or several do.
+template <class Match>
+std::optional<std::string> only_match(const std::vector<std::string>& candidates, Match matches) {
+  std::optional<std::string> only;
+  for (const auto& candidate : candidates) {
+    if (!matches(candidate) || candidate == only) continue;
+    if (only) return std::nullopt;
+    only = candidate;
+  }
+  return only;
+}
+
+}  // namespace
+
 std::optional<std::string> closest_name(std::string_view word, const std::vector<std::string>& candidates) {
   // Hyphens lead both options and names; they say nothing about how alike two words are.
   const std::size_t letters = word.size() - std::min(word.find_first_not_of('-'), word.size());
@@ -47,15 +63,18 @@ std::optional<std::string> closest_name(std::string_view word, const std::vector
   }
   if (best && !tie) return best;
 
-  // A beginning long enough to mean something: "inter" → "intermediary-generations".
+  // A beginning long enough to mean something: "inter" → "intermediary-generations"; else the last words
+  // of a longer name: "--snapshots" → "--show-snapshots".
   if (letters < 3) return std::nullopt;
-  std::optional<std::string> only;
-  for (const auto& candidate : candidates) {
-    if (!candidate.starts_with(word) || candidate == only) continue;
-    if (only) return std::nullopt;
-    only = candidate;
-  }
-  return only;
+  if (auto only = only_match(candidates,
+                             [word](const std::string& candidate) { return candidate.starts_with(word); }))
+    return only;
+  const std::string_view dashes = word.substr(0, word.size() - letters);
+  const std::string last_words = "-" + std::string(word.substr(dashes.size()));
+  return only_match(candidates, [&](const std::string& candidate) {
+    return candidate.starts_with(dashes) && candidate.size() > dashes.size() &&
+           candidate[dashes.size()] != '-' && candidate.ends_with(last_words);
+  });
 }
 
 }  // namespace veltane::cli

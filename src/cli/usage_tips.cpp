@@ -2,6 +2,7 @@
 #include "cli/usage_tips.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "cli/suggestion.hpp"
 
@@ -54,6 +55,54 @@ std::string closest_to_unexpected(const CLI::App& app, const HelpFormatter& form
   return {};
 }
 
+// The words the parser could not place, in the order they were written (CLI11 gives them otherwise).
+std::vector<std::string> unexpected_words(const CLI::App* command, const std::vector<std::string>& words) {
+  std::vector<std::string> left = command->remaining();
+  std::vector<std::string> ordered;
+  for (const auto& word : words) {
+    const auto found = std::find(left.begin(), left.end(), word);
+    if (found == left.end()) continue;
+    ordered.push_back(word);
+    left.erase(found);
+  }
+  ordered.insert(ordered.end(), left.begin(), left.end());
+  return ordered;
+}
+
+std::string quoted_list(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    if (index > 0) text += index + 1 == words.size() ? " and " : ", ";
+    text += "'" + words[index] + "'";
+  }
+  return text;
+}
+
+std::string unexpected_message(const std::vector<std::string>& unexpected) {
+  const std::string& first = unexpected.front();
+  // What follows an unknown option is most likely its value: the option is the mistake to name.
+  if (first.starts_with('-')) return "unknown option '" + first.substr(0, first.find('=')) + "'";
+  return (unexpected.size() == 1 ? "unexpected argument " : "unexpected arguments ") +
+         quoted_list(unexpected);
+}
+
+// CLI11 begins its texts about one option with the option's name and a colon: "--gen: …".
+std::string option_name_in(std::string_view text) {
+  const auto colon = text.find(": ");
+  if (colon == std::string_view::npos || !text.starts_with('-')) return {};
+  return std::string(text.substr(0, colon));
+}
+
+std::string missing_value_message(const std::string& name, const CLI::Option& option,
+                                  const ChoicesOf& choices_of) {
+  const auto choices = choices_of(&option);
+  if (!choices.empty()) {
+    return name + ": the value is missing [possible values: " + CLI::detail::join(choices, ", ") + "]";
+  }
+  return name + ": the value is missing: write it after the option, as in '" + name + " " +
+         option.get_type_name() + "'";
+}
+
 }  // namespace
 
 std::vector<std::string> subcommand_names(const CLI::App* command) {
@@ -66,6 +115,8 @@ std::vector<std::string> subcommand_names(const CLI::App* command) {
   return names;
 }
 
+namespace {
+
 std::string tip_for(const CLI::App& app, const HelpFormatter& formatter, const CLI::App* command,
                     const CLI::ParseError& error) {
   if (auto tip = misplaced_option(app); !tip.empty()) return tip;
@@ -73,6 +124,46 @@ std::string tip_for(const CLI::App& app, const HelpFormatter& formatter, const C
   const auto unexpected = command->remaining();
   if (unexpected.empty()) return {};
   return closest_to_unexpected(app, formatter, command, unexpected.front());
+}
+
+}  // namespace
+
+UsageMessage usage_message(const CLI::App& app, const HelpFormatter& formatter, const CLI::App* command,
+                           const CLI::ParseError& error, const std::vector<std::string>& words,
+                           const ChoicesOf& choices_of) {
+  const std::string text = error.what();
+  UsageMessage usage{text, tip_for(app, formatter, command, error)};
+  const bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
+  const bool required = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
+  if (extras || required) {
+    // CLI11 checks required options before it looks at the words left over.
+    if (const auto unexpected = unexpected_words(command, words); !unexpected.empty()) {
+      usage.message = unexpected_message(unexpected);
+      if (auto tip = misplaced_option(app); !tip.empty()) {
+        usage.tip = std::move(tip);
+      } else {
+        usage.tip = closest_to_unexpected(app, formatter, command, unexpected.front());
+      }
+      return usage;
+    }
+  }
+  const std::string name = option_name_in(text);
+  const CLI::Option* option = name.empty() ? nullptr : command->get_option_no_throw(name);
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && option != nullptr) {
+    if (text.find("At Most") != std::string::npos) {
+      usage.message = name + ": given more than once; give it once";
+    } else if (text.find("missing") != std::string::npos) {
+      usage.message = missing_value_message(name, *option, choices_of);
+    }
+  } else if (required && text.ends_with(" is required")) {
+    // A missing positional ("SHELL is required"): say what it takes.
+    const std::string positional = text.substr(0, text.size() - std::string_view(" is required").size());
+    if (const CLI::Option* wanted = command->get_option_no_throw(positional);
+        wanted != nullptr && wanted->get_positional() && !wanted->get_description().empty()) {
+      usage.message = text + ": " + wanted->get_description();
+    }
+  }
+  return usage;
 }
 
 }  // namespace veltane::cli

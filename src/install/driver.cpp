@@ -62,7 +62,7 @@ InstallSelection resolve_selection(const InstallOptions& options, services::Side
 
 // Runs one installer into `dir`; its failure gains the hint about `dir` when there is one.
 template <class Install>
-InstallationResult installing_into(const std::filesystem::path& dir, Install&& install) {
+InstallationReport installing_into(const std::filesystem::path& dir, Install&& install) {
   try {
     return install();
   } catch (const InstallerError& error) {
@@ -70,38 +70,41 @@ InstallationResult installing_into(const std::filesystem::path& dir, Install&& i
   }
 }
 
-InstallationResult install_client(const ClientRequest& command, const runtime::Progress& progress) {
+InstallationReport install_client(const ClientRequest& command, const runtime::Progress& progress) {
   const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
   return installing_into(command.dir, [&] {
-    client::install(selection, command.dir, command.generate_profile, progress);
-    return InstallationResult::Installed;
+    return InstallationReport{InstallationResult::Installed,
+                              client::install(selection, command.dir, command.generate_profile, progress)};
   });
 }
 
-InstallationResult install_server(const ServerRequest& command, const runtime::Progress& progress) {
+InstallationReport install_server(const ServerRequest& command, const runtime::Progress& progress) {
   const InstallSelection selection = resolve_selection(command.install, services::Side::Server);
   return installing_into(command.dir, [&] {
     if (command.run) {
       std::optional<std::vector<std::string>> java_args;
       if (command.run->args) java_args = split_java_arguments(*command.run->args);
-      return server::install_and_run(selection, command.dir, command.run->java, java_args, progress);
+      // The server is running: what to do next is up to it.
+      return InstallationReport{
+          server::install_and_run(selection, command.dir, command.run->java, java_args, progress), {}};
     }
-    server::install(selection, command.dir, command.download_minecraft, progress);
-    return InstallationResult::Installed;
+    return InstallationReport{InstallationResult::Installed,
+                              server::install(selection, command.dir, command.download_minecraft, progress)};
   });
 }
 
-InstallationResult install_mmc(const MmcRequest& command, const runtime::Progress& progress) {
+InstallationReport install_mmc(const MmcRequest& command, const runtime::Progress& progress) {
   const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
   return installing_into(command.dir, [&] {
-    instance::install(selection, command.dir, command.copy_profile_path, command.generate_zip, progress);
-    return InstallationResult::Installed;
+    return InstallationReport{
+        InstallationResult::Installed,
+        instance::install(selection, command.dir, command.copy_profile_path, command.generate_zip, progress)};
   });
 }
 
 }  // namespace
 
-InstallationResult do_install(InstallRequest request, const runtime::Progress& progress) {
+InstallationReport do_install(InstallRequest request, const runtime::Progress& progress) {
   // Every request of the installation: asked once, started as early as the installers allow.
   net::RequestPlan plan;
   // The Wendle requests need no selection. (Not for "server run": it may find the server installed.)
@@ -117,7 +120,7 @@ InstallationResult do_install(InstallRequest request, const runtime::Progress& p
     prefetch_wendle(WendleNeeds::version);
     return install_mmc(*mmc, progress);
   }
-  return InstallationResult::NothingInstalled;
+  return {};
 }
 
 }  // namespace veltane::install

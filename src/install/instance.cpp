@@ -18,6 +18,7 @@
 #include "files/atomic_file.hpp"
 #include "files/file_name.hpp"
 #include "files/leftovers.hpp"
+#include "files/temporary_file.hpp"
 #include "install/prefetch.hpp"
 #include "launcher_files/instance_templates.hpp"
 #include "launcher_files/library_upgrade.hpp"
@@ -164,8 +165,8 @@ std::string get_mmc_launch_json(const services::manifest::MinecraftVersion& game
               2);
 }
 
-void install(const InstallSelection& selection, const fs::path& output_dir, bool copy_profile_path,
-             bool generate_zip, const runtime::Progress& progress) {
+std::string install(const InstallSelection& selection, const fs::path& output_dir, bool copy_profile_path,
+                    bool generate_zip, const runtime::Progress& progress) {
   const std::string& game_id = selection.game_version.id;
   const std::string loader_display(services::display_name(selection.loader_type));
   progress.report(0.1F, locales::translate("mmc.info.starting_installation",
@@ -177,10 +178,11 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   // The game id is the only remote part of the instance name: check it before anything is written. The
   // whole name, with the generation's digits and ".zip", is checked again once the generation is known.
   files::require_plain_file_name(game_id, "game version id",
-                                       launcher_files::profile_name(0, selection.loader_type, "").size());
+                                 launcher_files::profile_name(0, selection.loader_type, "").size());
 
   if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(output_dir); });
+  files::require_new_files_allowed(canonical_dir);
   prefetch_instance(selection);
 
   progress.report(0.2F, locales::translate("mmc.info.fetching_version_information"));
@@ -288,10 +290,19 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   // A killed run may have left a temporary archive here.
   files::remove_leftovers(canonical_dir, files::Depth::folder_only);
 
-  if (copy_profile_path && !os::copy_to_clipboard(output_path.string())) {
-    throw InstallerError(locales::translate("mmc.error.failed_to_copy_path"));
+  if (copy_profile_path) {
+    const os::ClipboardResult copied = os::copy_to_clipboard(output_path.string());
+    if (copied != os::ClipboardResult::copied) {
+      const char* why = copied == os::ClipboardResult::no_display ? "mmc.error.clipboard_no_display"
+                        : copied == os::ClipboardResult::no_tool  ? "mmc.error.clipboard_no_tool"
+                                                                  : "mmc.error.clipboard_tool_failed";
+      throw InstallerError(fmt::format("{}: {}", locales::translate("mmc.error.failed_to_copy_path"),
+                                       locales::translate(why)));
+    }
   }
   progress.report(1.0F, locales::translate("mmc.info.done"));
+  return locales::translate(generate_zip ? "mmc.info.next_step_zip" : "mmc.info.next_step_folder",
+                            {{"path", text::path_text(output_path)}});
 }
 
 }  // namespace veltane::install::instance

@@ -294,6 +294,58 @@ def test_usage_error_adds_what_to_do_below_the_error_line(args, tip, home, workd
     assert not tip or tips[0].startswith(f"tip: {tip}"), lines
 
 
+# The parser's mistakes in the program's own words: (arguments, the error line after "error: ", the tip or
+# None, a fragment of the usage line or None)
+MESSAGES = [
+    (["client", "--minecraft-verison", "1.8.9"], "unknown option '--minecraft-verison'",
+     "did you mean '--minecraft-version'?", None),
+    (["foo", "bar", "baz"], "unexpected arguments 'foo', 'bar' and 'baz'", None, None),
+    (["client", "-m", "1.8.9", "extra", "words"], "unexpected arguments 'extra' and 'words'", None, None),
+    (["client", "-m", "1.8.9", "--exclude-wendle", "--exclude-wendle"],
+     "--exclude-wendle: given more than once; give it once", None, None),
+    (["client", "-m", "1.8.9", "-m", "1.12.2"], "--minecraft-version: given more than once; give it once", None,
+     None),
+    (["client", "-m", "1.8.9", "-p"], "--generate-profile: the value is missing [possible values: true, false]",
+     None, None),
+    (["client", "-m"], "--minecraft-version: the value is missing: write it after the option, as in "
+                       "'--minecraft-version VERSION'", None, None),
+    (["completions"], "SHELL is required: bash, zsh or fish", None, "completions [OPTIONS] SHELL"),
+    (["client", "-m", "1.8.9", "--gen", "-1"], "--gen: invalid value '-1': expected an integer from 0 to "
+                                               "4294967295", None, None),
+    (["game-versions", "--snapshots"], "unknown option '--snapshots'", "did you mean '--show-snapshots'?", None),
+]
+
+
+@pytest.mark.parametrize("args, message, tip, usage", MESSAGES, ids=[" ".join(case[0]) for case in MESSAGES])
+def test_parser_mistakes_are_plain_sentences(args, message, tip, usage, home, workdir):
+    result = run(args, home, workdir)
+    assert result.returncode == 2, result
+    lines = result.stderr.splitlines()
+    assert lines[0] == f"error: {message}", lines
+    tips = [line.strip() for line in lines if line.strip().startswith("tip: ")]
+    assert tips == ([f"tip: {tip}"] if tip else []), lines
+    if usage:
+        assert any(usage in line for line in lines if line.startswith("Usage: ")), lines
+
+
+def test_help_says_what_options_default_to_and_describes_flags_as_flags(home, workdir):
+    def flat(args):
+        result = run(args, home, workdir)
+        assert result.returncode == 0, result
+        return " ".join(result.stdout.split())
+
+    assert "--gen <GENERATION> The Intermediary Generation (Brisel) [default: the service's stable generation]" \
+        in flat(["client", "--help"])
+    assert "searched on PATH when it names no folder [default: java]" in flat(["server", "run", "--help"])
+    everything = flat(["--help-all"])
+    assert "--download-minecraft Download the game's server jar" in everything
+    assert "Whether to download" not in everything
+    # Every summary ends the same way: without a full stop.
+    top = flat(["--help"])
+    for summary in ("List supported game versions", "List available loader versions", "Server installation"):
+        assert summary in top and summary + "." not in top
+
+
 # --- help wrapped to the terminal ----------------------------------------------------------------------
 
 def help_shown(args, home, workdir, columns):

@@ -52,6 +52,14 @@ TEST(ClosestName, SuggestsOnlyWhatIsCloseAndUnambiguous) {
   for (const auto& c : cases) EXPECT_EQ(closest_name(c.word, *c.candidates), c.expected) << c.word;
 }
 
+TEST(ClosestName, SuggestsTheLongerNameAWordEnds) {
+  const std::vector<std::string> listing_options{"--show-snapshots", "-s", "--show-historical", "--gen",
+                                                 "--json"};
+  EXPECT_EQ(closest_name("--snapshots", listing_options), "--show-snapshots");
+  EXPECT_EQ(closest_name("--historical", listing_options), "--show-historical");
+  EXPECT_EQ(closest_name("--shots", listing_options), std::nullopt);  // part of a word is not a word
+}
+
 TEST(EditDistance, CountsInsertionsDeletionsSubstitutionsAndSwaps) {
   EXPECT_EQ(edit_distance("", ""), 0U);
   EXPECT_EQ(edit_distance("abc", ""), 3U);
