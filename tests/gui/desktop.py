@@ -202,15 +202,14 @@ class Window:
 
     def selected(self, choice_name: str) -> str | None:
         choice = self.find(choice_name, "combo box")
-        selection = choice.get_selection_iface()
-        if selection.get_n_selected_children() == 0:
+        selection = self.Atspi.Selection
+        if selection.get_n_selected_children(choice) == 0:
             return None
-        return selection.get_selected_child(0).get_name()
+        return selection.get_selected_child(choice, 0).get_name()
 
     def text(self, name: str, role: str | None = None) -> str:
         node = self.find(name, role)
-        iface = node.get_text_iface()
-        return iface.get_text(0, iface.get_character_count())
+        return self.Atspi.Text.get_text(node, 0, self.Atspi.Text.get_character_count(node))
 
     def checked(self, name: str) -> bool:
         return self.find(name, "check box").get_state_set().contains(self.Atspi.StateType.CHECKED)
@@ -230,13 +229,22 @@ class Window:
         """Selects `item` in the list called `choice_name` through the selection interface."""
         items = wait_until(lambda: item in self.items(choice_name) and self.items(choice_name),
                            f"{item!r} in {choice_name!r}", self.process)
-        self.find(choice_name, "combo box").get_selection_iface().select_child(items.index(item))
-        wait_until(lambda: self.selected(choice_name) == item, f"{item!r} chosen in {choice_name!r}", self.process)
+        choice = self.find(choice_name, "combo box")
+        self.Atspi.Selection.select_child(choice, items.index(item))
+        # The same control, whose name may have changed meanwhile (the language list names itself anew).
+        selection = self.Atspi.Selection
+
+        def chosen():
+            choice.clear_cache()
+            return selection.get_n_selected_children(choice) == 1 and \
+                selection.get_selected_child(choice, 0).get_name() == item
+
+        wait_until(chosen, f"{item!r} chosen in {choice_name!r}", self.process)
 
     def click(self, name: str, role: str = "push button") -> None:
         """Activates a button, check box or radio button through its action (not for buttons that open a
         modal dialog: press() those)."""
-        self.find(name, role).get_action_iface().do_action(0)
+        self.Atspi.Action.do_action(self.find(name, role), 0)
 
     def set_checked(self, name: str, value: bool) -> None:
         if self.checked(name) != value:
@@ -246,7 +254,7 @@ class Window:
     def type_into(self, name: str, value: str) -> None:
         """Replaces the text of the field called `name`."""
         field = self.find(name, "text")
-        field.get_editable_text_iface().set_text_contents(value)
+        self.Atspi.EditableText.set_text_contents(field, value)
         wait_until(lambda: self.text(name, "text") == value, f"{value!r} in {name!r}", self.process)
 
     def press(self, name: str, role: str = "push button", within=None) -> None:
@@ -254,7 +262,7 @@ class Window:
         button = self.find(name, role, within)
         window = self._x_window_of(button)
         self.desktop.xdotool("windowfocus", "--sync", str(window))
-        button.get_component_iface().grab_focus()
+        self.Atspi.Component.grab_focus(button)
         wait_until(lambda: button.get_state_set().contains(self.Atspi.StateType.FOCUSED),
                    f"focus on {name!r}", self.process)
         self.desktop.xdotool("key", "--window", str(window), "--clearmodifiers", "space")
