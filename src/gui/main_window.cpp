@@ -90,8 +90,9 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, wxString()) {
   const auto folders = default_folders();
   locations_ = {folders.client, folders.mmc, folders.server};
   build();
-  relabel();
+  // The options of the other modes hidden first, so the window is sized for what it shows.
   apply_mode(Mode::Client);
+  relabel();
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::on_close, this);
   wake_up_ = std::make_unique<interrupt::WakeUp>([this] { CallAfter(&MainWindow::on_interrupt_requested); });
   fetch_all();

@@ -129,15 +129,26 @@ class Window:
     """The window program, started on `desktop` and read through AT-SPI."""
 
     def __init__(self, desktop: Desktop, binary: Path, env: dict[str, str], cwd: Path, log: Path):
+        with open(log, "wb") as errors:
+            process = subprocess.Popen([str(binary)], env={**env, **desktop.env}, cwd=cwd,
+                                       stdout=subprocess.DEVNULL, stderr=errors)
+        self._attach(desktop, process)
+
+    @classmethod
+    def attach(cls, desktop: Desktop, process: subprocess.Popen) -> "Window":
+        """A Window for a window program started elsewhere on `desktop`."""
+        window = cls.__new__(cls)
+        window._attach(desktop, process)
+        return window
+
+    def _attach(self, desktop: Desktop, process: subprocess.Popen) -> None:
         import gi  # noqa: PLC0415 - only once the desktop's bus is in the environment
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi  # noqa: PLC0415
 
         self.Atspi = Atspi
         self.desktop = desktop
-        self.log = log
-        self.process = subprocess.Popen([str(binary)], env={**env, **desktop.env}, cwd=cwd,
-                                        stdout=subprocess.DEVNULL, stderr=open(log, "wb"))
+        self.process = process
         self.app = wait_until(self._find_application, "accessible application", self.process)
 
     # -- the accessibility tree
@@ -305,19 +316,6 @@ class Window:
 
     def dialog_texts(self, dialog) -> list[str]:
         return [node.get_name() for node in self._walk(dialog) if node.get_role_name() == "label"]
-
-    def close(self) -> int:
-        """Closes the window as its close button does (WM_DELETE_WINDOW) and waits for the program to end."""
-        if self.process.poll() is None:
-            for window, _ in self.desktop.window_titles(self.process.pid).items():
-                self.desktop.xdotool("windowclose", str(window))
-                break
-        try:
-            return self.process.wait(PATIENCE)
-        finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
 
     def kill(self) -> None:
         if self.process.poll() is None:
