@@ -558,8 +558,12 @@ void MainWindow::pick_location() {
 void MainWindow::on_interrupt_requested() {
   // Cancel's own request, or one already forgotten (reset) after the installation unwound.
   if (cancel_requested_ || !interrupt::requested()) return;
-  // An installation unwinds first (finish_installation closes the window then).
-  if (!installing_) Close(true);
+  // An installation unwinds first (finish_installation closes the window then). Otherwise nothing is being
+  // written: end at once, also from inside a modal dialog, with the command line's status.
+  if (!installing_) {
+    interrupt::set_interrupted_text("Interrupted.");
+    interrupt::end_now();
+  }
 }
 
 void MainWindow::on_close(wxCloseEvent& event) {

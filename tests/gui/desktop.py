@@ -252,10 +252,10 @@ class Window:
 
         wait_until(chosen, f"{item!r} chosen in {choice_name!r}", self.process)
 
-    def click(self, name: str, role: str = "push button") -> None:
+    def click(self, name: str, role: str = "push button", within=None) -> None:
         """Activates a button, check box or radio button through its action (not for buttons that open a
         modal dialog: press() those)."""
-        self.Atspi.Action.do_action(self.find(name, role), 0)
+        self.Atspi.Action.do_action(self.find(name, role, within), 0)
 
     def set_checked(self, name: str, value: bool) -> None:
         if self.checked(name) != value:
@@ -310,7 +310,7 @@ class Window:
         self.app.clear_cache()
         for index in range(self.app.get_child_count()):
             top = self.app.get_child_at_index(index)
-            if top is not None and top.get_role_name() in ("dialog", "alert") and self._showing(top):
+            if top is not None and top.get_role_name() != "frame" and self._showing(top):
                 return top
         return None
 

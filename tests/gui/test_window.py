@@ -213,3 +213,14 @@ def test_language_comes_from_the_environment_without_an_installed_locale(open_wi
     window.find("安装", "push button")
     assert window.selected("语言") == "简体中文"
     assert list(desktop.window_titles(window.process.pid).values()) == ["Veltane 安装器"]
+
+
+def test_pick_location_opens_the_folder_dialog(open_window, desktop, home):
+    window = open_window()
+    window.press("Pick location...")
+    # The standard folder dialog, titled with the field's label.
+    title, dialog = window.dialog("Install location")
+    window.click("Cancel", within=dialog)
+    wait_until(lambda: title not in desktop.window_titles(window.process.pid).values(), "the dialog closed",
+               window.process)
+    assert window.text("Install location", "text") == str(home / ".minecraft")
