@@ -26,4 +26,15 @@ class InstallerError : public std::runtime_error {
   static InstallerError from_zip(int code, const std::string& what);
 };
 
+// Runs `call` (std::filesystem calls that throw) and turns a filesystem_error into the InstallerError that
+// says the same; returns what `call` returns.
+template <class Call>
+auto filesystem_call(Call&& call) {
+  try {
+    return call();
+  } catch (const std::filesystem::filesystem_error& error) {
+    throw InstallerError::from_filesystem(error);
+  }
+}
+
 }  // namespace veltane

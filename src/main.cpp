@@ -1,4 +1,4 @@
 // Process entry: hands over to the front end and turns its end into the exit status.
-#include "ui/cli.hpp"
+#include "cli/cli.hpp"
 
-int main(int argc, char** argv) { return veltane::ui::main_entry(argc, argv); }
+int main(int argc, char** argv) { return veltane::cli::main_entry(argc, argv); }

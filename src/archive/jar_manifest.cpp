@@ -3,8 +3,8 @@
 
 #include "archive/zip_reader.hpp"
 #include "errors.hpp"
-#include "fs/read_file.hpp"
-#include "fs/relative_path.hpp"
+#include "files/read_file.hpp"
+#include "files/relative_path.hpp"
 #include "locales/catalogue.hpp"
 #include "text/utf8.hpp"
 
@@ -73,7 +73,7 @@ std::optional<std::string> find_manifest_attribute(std::string_view manifest, st
 }
 
 std::string read_jar_manifest_attribute(const std::filesystem::path& jar, std::string_view attribute) {
-  return attribute_from_jar(fs::read_file(jar), attribute);
+  return attribute_from_jar(files::read_file(jar), attribute);
 }
 
 std::string read_jar_manifest_attribute_from_bytes(std::string_view jar, std::string_view attribute) {
@@ -117,7 +117,7 @@ std::string compose_launch_manifest(const LaunchManifestInputs& inputs) {
 
   std::string class_path = "Class-Path: ";
   for (const auto& file : inputs.class_path) {
-    if (const auto relative = fs::portable_relative_path(file, inputs.server_dir)) {
+    if (const auto relative = files::portable_relative_path(file, inputs.server_dir)) {
       class_path.append(*relative).append(" ");
     }
   }

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "errors.hpp"
-#include "fs/file_descriptor.hpp"
+#include "files/file_descriptor.hpp"
 #include "os/file.hpp"
 
 namespace veltane::archive {
@@ -14,7 +14,7 @@ DirectoryWriter::DirectoryWriter(std::filesystem::path root) : root_(std::move(r
 
 void DirectoryWriter::write_file(std::string_view path, std::string_view data) {
   const std::filesystem::path target = root_ / os::path_from_utf8(path);
-  fs::FileDescriptor file(os::open_file(target, os::OpenFor::write_truncate));
+  files::FileDescriptor file(os::open_file(target, os::OpenFor::write_truncate));
   if (!file.is_open())
     throw InstallerError::from_os_about(std::error_code(errno, std::generic_category()), target);
   file.write_all(data);

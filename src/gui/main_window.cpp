@@ -22,7 +22,7 @@
 
 #include "errors.hpp"
 #include "gui/accessible_name.hpp"
-#include "gui/available.hpp"
+#include "install/default_folders.hpp"
 #include "locales/catalogue.hpp"
 #include "os/file.hpp"
 #include "runtime/progress.hpp"
@@ -87,7 +87,7 @@ class WindowProgress final : public runtime::Progress {
 
 MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, wxString()) {
   // What the command line writes into when no -d is given.
-  const auto folders = default_folders();
+  const auto folders = install::default_directories();
   locations_ = {folders.client, folders.mmc, folders.server};
   build();
   // The options of the other modes hidden first, so the window is sized for what it shows.
@@ -100,7 +100,7 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, wxString()) {
 
 MainWindow::~MainWindow() {
   wake_up_.reset();
-  if (work_.busy() && !interrupt::requested()) interrupt::request();
+  if (work_.busy() && !interrupt::requested()) interrupt::request_stop();
   work_.finish();
 }
 
@@ -307,39 +307,28 @@ void MainWindow::refresh_lists() {
   show_game_versions();
   show_loader_versions();
   work_.start([this, request_id, generation, want_generations] {
-    // Each answer is shown unless another request for the lists was made since.
+    // Each answer is shown as soon as it is in, unless another request for the lists was made since.
     const auto post = [this, request_id](auto show) {
       CallAfter([this, request_id, show = std::move(show)] {
         if (request_id == lists_request_) show();
       });
     };
-    ListsReceiver receiver{
-        .game_versions =
-            [&post, this](std::vector<GameVersionItem> versions) {
-              post([this, versions = std::move(versions)] {
-                game_versions_ = versions;
-                show_game_versions();
-              });
-            },
-        .loader_versions =
-            [&post, this](LoaderVersionLists lists) {
-              post([this, lists = std::move(lists)] {
-                loader_versions_ = lists;
-                show_loader_versions();
-              });
-            },
-        .generations = {},
-    };
-    if (want_generations) {
-      receiver.generations = [&post, this](GenerationRange generations) {
-        post([this, generations] {
+    try {
+      const install::ListingRun run(generation, want_generations);
+      post([this, versions = install::list_game_versions(generation, {.snapshots = true, .historical = true})] {
+        game_versions_ = versions;
+        show_game_versions();
+      });
+      if (want_generations) {
+        post([this, generations = install::list_intermediary_generations()] {
           generations_ = generations;
           show_generations();
         });
-      };
-    }
-    try {
-      gui::fetch_lists(generation, receiver);
+      }
+      post([this, lists = install::list_loader_versions(generation)] {
+        loader_versions_ = lists;
+        show_loader_versions();
+      });
     } catch (const InstallerError& error) {
       post([this, message = std::string(error.what())] { lists_failed(message); });
     } catch (const interrupt::InterruptedError&) {
@@ -351,7 +340,8 @@ void MainWindow::refresh_lists() {
 void MainWindow::show_game_versions() {
   shown_game_versions_.clear();
   for (const auto& version : game_versions_) {
-    if (is_listed(version, snapshots_->GetValue(), historical_->GetValue())) shown_game_versions_.push_back(version.id);
+    const install::GameVersionFilter filter{.snapshots = snapshots_->GetValue(), .historical = historical_->GetValue()};
+    if (install::is_listed(version, filter)) shown_game_versions_.push_back(version.id);
   }
   refill(*game_version_, shown_game_versions_, 0);
   update_install_button();
@@ -365,7 +355,7 @@ void MainWindow::show_loader_versions() {
     const auto found = loader_versions_->find(type);
     if (found != loader_versions_->end()) {
       bool stable_seen = false;
-      for (const auto& version : found->second) {
+      for (const auto& version : found->second.versions) {
         if (!version.stable && !loader_betas_->GetValue()) continue;
         if (version.stable && !stable_seen) {
           newest_stable = shown_loader_versions_.size();
@@ -421,24 +411,18 @@ install::InstallRequest MainWindow::request() const {
       .exclude_wendle = !include_wendle_->GetValue(),
   };
   const auto dir = os::path_from_utf8(utf8(location_->GetValue()));
-  install::InstallRequest request;
   switch (mode_) {
     case Mode::Client:
-      request.client = install::ClientCommand{
-          .dir = dir, .generate_profile = generate_profile_->GetValue(), .install = options};
-      break;
+      return install::ClientRequest{.dir = dir, .generate_profile = generate_profile_->GetValue(), .install = options};
     case Mode::Instance:
-      request.mmc = install::MmcCommand{.dir = dir,
-                                        .generate_zip = generate_zip_->GetValue(),
-                                        .copy_profile_path = copy_profile_path_->GetValue(),
-                                        .install = options};
-      break;
+      return install::MmcRequest{.dir = dir,
+                                 .generate_zip = generate_zip_->GetValue(),
+                                 .copy_profile_path = copy_profile_path_->GetValue(),
+                                 .install = options};
     case Mode::Server:
-      request.server = install::ServerCommand{
-          .dir = dir, .download_minecraft = download_server_->GetValue(), .run = std::nullopt, .install = options};
       break;
   }
-  return request;
+  return install::ServerRequest{.dir = dir, .download_minecraft = download_server_->GetValue(), .install = options};
 }
 
 void MainWindow::install() {
@@ -474,7 +458,7 @@ void MainWindow::cancel() {
   cancel_->Disable();
   // What Ctrl-C does on the command line: the installation stops at its next step or transfer and removes
   // its temporary files on the way out.
-  interrupt::request();
+  interrupt::request_stop();
 }
 
 void MainWindow::show_progress(std::uint64_t run, float fraction, const std::string& line) {
@@ -570,7 +554,7 @@ void MainWindow::on_close(wxCloseEvent& event) {
   // Closing during an installation is Cancel and a wait for it: nothing half-written stays behind.
   if (work_.busy() && !interrupt::requested()) {
     cancel_requested_ = true;
-    interrupt::request();
+    interrupt::request_stop();
   }
   work_.finish();
   event.Skip();

@@ -6,14 +6,15 @@
 #include <wx/frame.h>
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "gui/available.hpp"
 #include "gui/background_work.hpp"
+#include "install/listings.hpp"
 #include "install/outcome.hpp"
 #include "install/request.hpp"
 #include "runtime/interrupt.hpp"
@@ -98,11 +99,11 @@ class MainWindow final : public wxFrame {
   std::vector<std::string> locales_;  // the language list's catalogue locales, in its order
   Mode mode_ = Mode::Client;
   std::array<std::string, 3> locations_;  // per mode: the default folder, then what the user made of it
-  std::vector<GameVersionItem> game_versions_;
+  std::vector<install::GameVersionEntry> game_versions_;  // every supported one; the check boxes filter
   std::vector<std::string> shown_game_versions_;
-  std::optional<LoaderVersionLists> loader_versions_;
+  std::optional<std::map<services::LoaderType, install::LoaderVersions>> loader_versions_;
   std::vector<std::string> shown_loader_versions_;
-  std::optional<GenerationRange> generations_;
+  std::optional<install::IntermediaryGenerations> generations_;
   std::optional<std::string> lists_error_;
 
   // Answers of an older request for the lists (another generation chosen since) are dropped.

@@ -8,9 +8,9 @@
 
 #include "archive/writer.hpp"
 #include "errors.hpp"
-#include "fs/file_name.hpp"
-#include "fs/folder_lock.hpp"
-#include "fs/leftovers.hpp"
+#include "files/file_name.hpp"
+#include "files/folder_lock.hpp"
+#include "files/leftovers.hpp"
 #include "install/prefetch.hpp"
 #include "launcher_files/agent_argument.hpp"
 #include "launcher_files/launcher_profiles.hpp"
@@ -34,8 +34,8 @@ constexpr std::string_view json_suffix = ".json";
 // deleted recursively first. So each must be one plain name, and they must differ: a loader entry named
 // like the vanilla one would replace it with a document that inherits from itself.
 void check_entry_names(const std::string& vanilla_name, const std::string& profile_id) {
-  veltane::fs::require_plain_file_name(vanilla_name, "game version name", json_suffix.size());
-  veltane::fs::require_plain_file_name(profile_id, "loader profile id", json_suffix.size());
+  files::require_plain_file_name(vanilla_name, "game version name", json_suffix.size());
+  files::require_plain_file_name(profile_id, "loader profile id", json_suffix.size());
   if (profile_id == vanilla_name) {
     throw InstallerError(fmt::format(
         "The loader profile id \"{}\" from the service is the name of the game's own version entry.",
@@ -116,7 +116,7 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   }
 
   // Another installer into this folder finishes its deletes, writes and profile edit before ours start.
-  const veltane::fs::FolderLock lock(destination / lock_file_name, [&](bool first) {
+  const files::FolderLock lock(destination / lock_file_name, [&](bool first) {
     if (first) {
       progress.report(
           0.6F, locales::translate("client.info.waiting_for_lock", {{"dir", text::path_text(destination)}}));
@@ -142,7 +142,7 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
                                     generation);
   }
   // A killed run may have left a temporary profiles file here.
-  veltane::fs::remove_leftovers(destination, veltane::fs::Depth::folder_only);
+  files::remove_leftovers(destination, files::Depth::folder_only);
   progress.report(1.0F, locales::translate("client.info.done"));
 }
 

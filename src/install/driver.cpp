@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "errors.hpp"
@@ -57,39 +58,43 @@ InstallSelection resolve_selection(const InstallOptions& options, services::Side
   };
 }
 
-InstallationResult install_client(const ClientCommand& command, const runtime::Progress& progress) {
-  const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
+// Runs one installer into `dir`; its failure gains the hint about `dir` when there is one.
+template <class Install>
+InstallationResult installing_into(const std::filesystem::path& dir, Install&& install) {
   try {
-    client::install(selection, command.dir, command.generate_profile, progress);
+    return install();
   } catch (const InstallerError& error) {
-    throw with_hint(error, command.dir);
+    throw with_hint(error, dir);
   }
-  return InstallationResult::Installed;
 }
 
-InstallationResult install_server(const ServerCommand& command, const runtime::Progress& progress) {
+InstallationResult install_client(const ClientRequest& command, const runtime::Progress& progress) {
+  const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
+  return installing_into(command.dir, [&] {
+    client::install(selection, command.dir, command.generate_profile, progress);
+    return InstallationResult::Installed;
+  });
+}
+
+InstallationResult install_server(const ServerRequest& command, const runtime::Progress& progress) {
   const InstallSelection selection = resolve_selection(command.install, services::Side::Server);
-  try {
+  return installing_into(command.dir, [&] {
     if (command.run) {
       std::optional<std::vector<std::string>> java_args;
       if (command.run->args) java_args = split_java_arguments(*command.run->args);
       return server::install_and_run(selection, command.dir, command.run->java, java_args, progress);
     }
     server::install(selection, command.dir, command.download_minecraft, progress);
-  } catch (const InstallerError& error) {
-    throw with_hint(error, command.dir);
-  }
-  return InstallationResult::Installed;
+    return InstallationResult::Installed;
+  });
 }
 
-InstallationResult install_mmc(const MmcCommand& command, const runtime::Progress& progress) {
+InstallationResult install_mmc(const MmcRequest& command, const runtime::Progress& progress) {
   const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
-  try {
+  return installing_into(command.dir, [&] {
     instance::install(selection, command.dir, command.copy_profile_path, command.generate_zip, progress);
-  } catch (const InstallerError& error) {
-    throw with_hint(error, command.dir);
-  }
-  return InstallationResult::Installed;
+    return InstallationResult::Installed;
+  });
 }
 
 }  // namespace
@@ -98,14 +103,18 @@ InstallationResult do_install(InstallRequest request, const runtime::Progress& p
   // Every request of the installation: asked once, started as early as the installers allow.
   net::RequestPlan plan;
   // The Wendle requests need no selection. (Not for "server run": it may find the server installed.)
-  if (request.client && !request.client->install.exclude_wendle)
-    prefetch_wendle(WendleNeeds::version_checksum_and_file);
-  if (request.server && !request.server->run && !request.server->install.exclude_wendle)
-    prefetch_wendle(WendleNeeds::version_and_checksum);
-  if (request.mmc) prefetch_wendle(WendleNeeds::version);
-  if (request.client) return install_client(*request.client, progress);
-  if (request.server) return install_server(*request.server, progress);
-  if (request.mmc) return install_mmc(*request.mmc, progress);
+  if (const auto* client = std::get_if<ClientRequest>(&request)) {
+    if (!client->install.exclude_wendle) prefetch_wendle(WendleNeeds::version_checksum_and_file);
+    return install_client(*client, progress);
+  }
+  if (const auto* server = std::get_if<ServerRequest>(&request)) {
+    if (!server->run && !server->install.exclude_wendle) prefetch_wendle(WendleNeeds::version_and_checksum);
+    return install_server(*server, progress);
+  }
+  if (const auto* mmc = std::get_if<MmcRequest>(&request)) {
+    prefetch_wendle(WendleNeeds::version);
+    return install_mmc(*mmc, progress);
+  }
   return InstallationResult::NothingInstalled;
 }
 

@@ -1,4 +1,4 @@
-// The success value of an installation or a listing.
+// The success value of an installation.
 #pragma once
 
 namespace veltane::install {

@@ -10,10 +10,9 @@
 
 #include "archive/writer.hpp"
 #include "errors.hpp"
-#include "fs/atomic_file.hpp"
-#include "fs/file_name.hpp"
-#include "fs/leftovers.hpp"
-#include "install/clipboard.hpp"
+#include "files/atomic_file.hpp"
+#include "files/file_name.hpp"
+#include "files/leftovers.hpp"
 #include "install/prefetch.hpp"
 #include "launcher_files/instance_templates.hpp"
 #include "launcher_files/library_upgrade.hpp"
@@ -21,6 +20,7 @@
 #include "launcher_files/mmc_launch_json.hpp"
 #include "launcher_files/profile_name.hpp"
 #include "locales/catalogue.hpp"
+#include "os/clipboard.hpp"
 #include "resources/resources.hpp"
 #include "services/manifest.hpp"
 #include "services/maven.hpp"
@@ -37,15 +37,6 @@ namespace {
 
 constexpr std::string_view zip_suffix = ".zip";
 constexpr std::string_view json_suffix = ".json";
-
-template <class Operation>
-auto filesystem_call(Operation operation) {
-  try {
-    return operation();
-  } catch (const fs::filesystem_error& error) {
-    throw InstallerError::from_filesystem(error);
-  }
-}
 
 std::string dump(const Json& document, int indent = -1) {
   try {
@@ -134,7 +125,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
 
   // The game id is the only remote part of the instance name: check it before anything is written. The
   // whole name, with the generation's digits and ".zip", is checked again once the generation is known.
-  veltane::fs::require_plain_file_name(game_id, "game version id",
+  files::require_plain_file_name(game_id, "game version id",
                                        launcher_files::profile_name(0, selection.loader_type, "").size());
 
   if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
@@ -171,7 +162,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
       get_mmc_launch_json(selection.game_version, selection.generation, lwjgl.version, loader_launch_json);
 
   const std::string instance_name = launcher_files::profile_name(generation, selection.loader_type, game_id);
-  veltane::fs::require_plain_file_name(instance_name, "instance name", generate_zip ? zip_suffix.size() : 0);
+  files::require_plain_file_name(instance_name, "instance name", generate_zip ? zip_suffix.size() : 0);
   const fs::path output_path =
       canonical_dir / (generate_zip ? instance_name + std::string(zip_suffix) : instance_name);
   if (!generate_zip && exists_or_unknown_as_absent(output_path)) {
@@ -185,7 +176,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   std::vector<LibraryUpgrade> upgrades;
   for (auto& library : services::meta::fetch_profile_libraries(game_id, selection.generation)) {
     auto component = launcher_files::LibraryComponent::from_name(library.name);
-    veltane::fs::require_plain_file_name(component.uid, "library patch name", json_suffix.size());
+    files::require_plain_file_name(component.uid, "library patch name", json_suffix.size());
     upgrades.push_back({std::move(library), std::move(component)});
   }
   progress.report(0.6F, locales::translate("mmc.info.found_library_upgrades",
@@ -193,7 +184,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
 
   // The folder is made only now, after every fetch and name check: a failed fetch leaves nothing that
   // would make the next run fail with "Instance already exists".
-  std::optional<veltane::fs::AtomicFile> archive_file;
+  std::optional<files::AtomicFile> archive_file;
   std::unique_ptr<archive::Writer> writer;
   archive::ZipWriter* zip = nullptr;
   if (generate_zip) {
@@ -243,9 +234,9 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   }
 
   // A killed run may have left a temporary archive here.
-  veltane::fs::remove_leftovers(canonical_dir, veltane::fs::Depth::folder_only);
+  files::remove_leftovers(canonical_dir, files::Depth::folder_only);
 
-  if (copy_profile_path && !clipboard::set_text(output_path.string())) {
+  if (copy_profile_path && !os::copy_to_clipboard(output_path.string())) {
     throw InstallerError(locales::translate("mmc.error.failed_to_copy_path"));
   }
   progress.report(1.0F, locales::translate("mmc.info.done"));

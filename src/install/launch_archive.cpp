@@ -9,8 +9,8 @@
 #include "archive/writer.hpp"
 #include "archive/zip_reader.hpp"
 #include "errors.hpp"
-#include "fs/atomic_file.hpp"
-#include "fs/relative_path.hpp"
+#include "files/atomic_file.hpp"
+#include "files/relative_path.hpp"
 #include "text/utf8.hpp"
 
 namespace veltane::install {
@@ -65,7 +65,7 @@ std::string launch_arguments_json(std::string_view wendle_jar, std::string_view 
 }
 
 void write_launch_archive(const LaunchArchiveInputs& inputs) {
-  fs::AtomicFile file(launch_archive_path(inputs.server_dir, inputs.loader_type));
+  files::AtomicFile file(launch_archive_path(inputs.server_dir, inputs.loader_type));
   archive::ZipWriter writer(file.temp_path());
   writer.copy_entries_raw(inputs.launcher_archive, is_manifest);
 
@@ -76,7 +76,7 @@ void write_launch_archive(const LaunchArchiveInputs& inputs) {
   manifest.game_version = inputs.game_version;
   if (inputs.wendle_jar) {
     manifest.launcher_manifest = launcher_manifest(inputs.launcher_archive);
-    const auto wendle_jar = fs::portable_relative_path(*inputs.wendle_jar, inputs.server_dir);
+    const auto wendle_jar = files::portable_relative_path(*inputs.wendle_jar, inputs.server_dir);
     // Without its arguments the launcher cannot start the game, so an archive without them is not written.
     if (!wendle_jar) {
       throw InstallerError(

@@ -1,10 +1,13 @@
-// What the front end asks the installation driver to do: one install subcommand's options as plain values.
+// What a front end asks the installation driver (install/driver.hpp) to do: one installation mode with its
+// options as plain values. The command line builds it in one place (cli/command_tree.cpp); a graphical front
+// end fills the same structs from its fields.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace veltane::install {
 
@@ -17,36 +20,32 @@ struct InstallOptions {
   bool exclude_wendle = false;
 };
 
-struct ClientCommand {
+struct ClientRequest {
   std::filesystem::path dir;
   bool generate_profile = true;
   InstallOptions install;
 };
 
-struct MmcCommand {
+struct MmcRequest {
   std::filesystem::path dir;
   bool generate_zip = true;
   bool copy_profile_path = false;
   InstallOptions install;
 };
 
-struct ServerRunCommand {
+struct ServerRunRequest {
   std::optional<std::string> args;  // Java arguments, split at every single space
   std::optional<std::filesystem::path> java;
 };
 
-struct ServerCommand {
+struct ServerRequest {
   std::filesystem::path dir;
   bool download_minecraft = false;
-  std::optional<ServerRunCommand> run;
+  std::optional<ServerRunRequest> run{};
   InstallOptions install;
 };
 
-// One installation request: at most one mode is set; none means there is nothing to install.
-struct InstallRequest {
-  std::optional<ClientCommand> client;
-  std::optional<MmcCommand> mmc;
-  std::optional<ServerCommand> server;
-};
+// One installation request; std::monostate asks for nothing, and nothing is installed.
+using InstallRequest = std::variant<std::monostate, ClientRequest, MmcRequest, ServerRequest>;
 
 }  // namespace veltane::install

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <regex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -16,9 +15,9 @@
 #include "archive/jar_manifest.hpp"
 #include "archive/zip_reader.hpp"
 #include "errors.hpp"
-#include "fs/file_name.hpp"
-#include "fs/leftovers.hpp"
-#include "fs/read_file.hpp"
+#include "files/file_name.hpp"
+#include "files/leftovers.hpp"
+#include "files/read_file.hpp"
 #include "install/launch_archive.hpp"
 #include "install/prefetch.hpp"
 #include "locales/catalogue.hpp"
@@ -52,15 +51,6 @@ constexpr std::string_view fabric_launch_main_class =
 // Why the server JSON cannot be used: one catalogue key, no placeholders.
 [[noreturn]] void fail(std::string_view key) {
   throw InstallerError(translate(key));
-}
-
-template <class F>
-auto filesystem_call(F&& call) {
-  try {
-    return call();
-  } catch (const fs::filesystem_error& error) {
-    throw InstallerError::from_filesystem(error);
-  }
 }
 
 locales::Arguments installation_arguments(const InstallSelection& selection, const fs::path& entered_dir) {
@@ -140,20 +130,12 @@ std::string progress_name(const fs::path& path) {
 
 }  // namespace
 
-std::string library_url(std::string_view url, std::string_view relative_path) {
-  std::string joined(url);
-  if (joined.empty() || joined.back() != '/') joined += '/';
-  joined += relative_path;
-  return joined;
-}
-
 void check_wendle_version(std::string_view version) {
-  veltane::fs::require_plain_file_name(version, "Wendle version",
-                                       wendle_jar_prefix.size() + jar_suffix.size());
+  files::require_plain_file_name(version, "Wendle version", wendle_jar_prefix.size() + jar_suffix.size());
 }
 
 std::string loader_jar_main_class(const fs::path& jar) {
-  const std::string bytes = veltane::fs::read_file(jar);
+  const std::string bytes = files::read_file(jar);
   if (!archive::is_zip_archive(bytes)) {
     std::error_code ignored;
     fs::remove(jar, ignored);
@@ -164,19 +146,53 @@ std::string loader_jar_main_class(const fs::path& jar) {
   return archive::read_jar_manifest_attribute_from_bytes(bytes, "Main-Class");
 }
 
-void install_path(const InstallSelection& selection, const fs::path& entered_dir, bool download_server,
-                  const runtime::Progress& progress) {
-  const services::LoaderType type = selection.loader_type;
+namespace {
 
+// A library's download address: its repository URL and its Maven path joined by exactly one "/", whether
+// or not the URL ends with one (the metadata edit gives the intermediary library's URL without it).
+std::string library_url(std::string_view url, std::string_view relative_path) {
+  std::string joined(url);
+  if (joined.empty() || joined.back() != '/') joined += '/';
+  joined += relative_path;
+  return joined;
+}
+
+// The Fabric loader's library, whose jar names the class that launches it. The written behaviour is an
+// unanchored match, which is what a substring search does.
+constexpr std::string_view fabric_loader_library = "net.fabricmc:fabric-loader:";
+
+struct PlannedDownload {
+  std::string url;
+  fs::path destination;
+  net::BodyLimit limit;
+};
+
+// What the server document asks for, read in full before the first download starts.
+struct ServerDocument {
+  LaunchClasses classes;
+  std::vector<std::string> jvm_args;
+  std::optional<std::string> loader_library;  // the Fabric loader's library name
+  std::vector<PlannedDownload> libraries;
+  // The class path follows the server JSON's order, then Wendle: it decides which of two classes of the
+  // same name wins, and the same inputs give the same archive, whatever order the downloads finish in.
+  std::vector<fs::path> class_path;
+  std::optional<fs::path> wendle_jar;
+};
+
+// Makes the folder the user named, when missing, and returns where it really is.
+fs::path prepare_folder(const InstallSelection& selection, const fs::path& entered_dir,
+                        const runtime::Progress& progress) {
   filesystem_call([&] {
     if (!fs::exists(entered_dir)) fs::create_directories(entered_dir);
   });
   progress.report(
       0.1F, translate("server.info.starting_installation", installation_arguments(selection, entered_dir)));
-  const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(entered_dir); });
-  remove_loader_caches(canonical_dir);
-  prefetch_server(selection, download_server);
+  return filesystem_call([&] { return fs::canonical(entered_dir); });
+}
 
+ServerDocument read_server_document(const InstallSelection& selection, const fs::path& libraries_dir,
+                                    const runtime::Progress& progress) {
+  const services::LoaderType type = selection.loader_type;
   const Json server_json = services::meta::fetch_launch_json(selection.intermediary_version.version, type,
                                                              selection.loader_version.version,
                                                              selection.generation, services::Side::Server)
@@ -184,69 +200,64 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   progress.report(0.2F, translate("server.info.installing_libraries"));
 
   if (!server_json.is_object()) fail("server.error.wrong_type_from_endpoint");
-  LaunchClasses classes = main_classes(server_json, type);
-  const std::vector<std::string> jvm_args = jvm_arguments(server_json);
+  ServerDocument document;
+  document.classes = main_classes(server_json, type);
+  document.jvm_args = jvm_arguments(server_json);
   auto libraries = server_json.find("libraries");
   if (libraries == server_json.end() || !libraries->is_array()) fail("server.error.no_libraries");
-  std::size_t library_count = libraries->size();
 
-  static const std::regex fabric_loader_pattern(R"(net\.fabricmc:fabric-loader:.*)");
-  const fs::path libraries_dir = canonical_dir / "libraries";
-  std::optional<std::string> loader_library;
   // Every name is checked before the first download starts: a name that is no path inside the libraries
   // folder fails the installation as its download would, but with nothing written.
-  struct PlannedDownload {
-    std::string url;
-    fs::path destination;
-    net::BodyLimit limit;
-  };
-  std::vector<PlannedDownload> planned;
   std::optional<InstallerError> unusable_name;
-  // The class path follows the server JSON's order, then Wendle: it decides which of two classes of the
-  // same name wins, and the same inputs give the same archive, whatever order the downloads finish in.
-  std::vector<fs::path> class_path;
   for (const Json& library : *libraries) {
     const std::string* name = string_member(library, "name");
     if (name == nullptr) fail("server.error.no_library_name");
     const std::string* url = string_member(library, "url");
     if (url == nullptr) fail("server.error.no_library_url");
-    if (std::regex_search(*name, fabric_loader_pattern)) loader_library = *name;
+    if (name->find(fabric_loader_library) != std::string::npos) document.loader_library = *name;
     try {
       const std::string relative = services::split_artifact(*name);
-      planned.push_back({library_url(*url, relative), libraries_dir / relative, library_limit(library)});
-      class_path.push_back(planned.back().destination);
+      document.libraries.push_back(
+          {library_url(*url, relative), libraries_dir / relative, library_limit(library)});
+      document.class_path.push_back(document.libraries.back().destination);
     } catch (const InstallerError& error) {
       if (!unusable_name) unusable_name = error;
     }
   }
   if (unusable_name)
     throw InstallerError(translate("server.error.library_failed", {{"error", unusable_name->what()}}));
-  // Cancels whatever is still running when this function leaves early.
-  net::ParallelDownloads downloads;
-  for (auto& download : planned)
+  return document;
+}
+
+// Starts every library download, then Wendle's once its version is known; returns how many there are.
+std::size_t start_downloads(net::ParallelDownloads& downloads, ServerDocument& document,
+                            const InstallSelection& selection, const fs::path& libraries_dir) {
+  std::size_t count = document.libraries.size();
+  for (auto& download : document.libraries)
     downloads.start(std::move(download.url), std::move(download.destination), download.limit);
+  if (!selection.include_wendle) return count;
 
-  std::optional<fs::path> wendle_jar;
-  if (selection.include_wendle) {
-    const std::string version_url = services::maven::latest_version_url(services::maven::wendle_artifact);
-    const auto version =
-        decode_maven_version(version_url, downloads.fetch(version_url, net::json_document_limit));
-    check_wendle_version(version.version);
-    wendle_jar = libraries_dir / "net/veltanemc/wendle" /
-                 (std::string(wendle_jar_prefix) + version.version + std::string(jar_suffix));
-    class_path.push_back(*wendle_jar);
-    // The library downloads keep going while the checksum is looked up.
-    std::optional<net::Checksum> checksum = services::maven::find_published_checksum(
-        services::maven::wendle_artifact, version.version, [&downloads](const std::string& url) {
-          return downloads.fetch_if_present(url, net::checksum_file_limit);
-        });
-    downloads.start(services::maven::latest_file_url(services::maven::wendle_artifact), *wendle_jar,
-                    net::library_jar_limit, std::move(checksum));
-    ++library_count;
-  }
+  const std::string version_url = services::maven::latest_version_url(services::maven::wendle_artifact);
+  const auto version =
+      decode_maven_version(version_url, downloads.fetch(version_url, net::json_document_limit));
+  check_wendle_version(version.version);
+  document.wendle_jar = libraries_dir / "net/veltanemc/wendle" /
+                        (std::string(wendle_jar_prefix) + version.version + std::string(jar_suffix));
+  document.class_path.push_back(*document.wendle_jar);
+  // The library downloads keep going while the checksum is looked up.
+  std::optional<net::Checksum> checksum = services::maven::find_published_checksum(
+      services::maven::wendle_artifact, version.version, [&downloads](const std::string& url) {
+        return downloads.fetch_if_present(url, net::checksum_file_limit);
+      });
+  downloads.start(services::maven::latest_file_url(services::maven::wendle_artifact), *document.wendle_jar,
+                  net::library_jar_limit, std::move(checksum));
+  return count + 1;
+}
 
-  // In completion order, for the progress lines only.
-  std::vector<fs::path> downloaded;
+// Waits for every download, reporting each in completion order.
+void join_downloads(net::ParallelDownloads& downloads, std::size_t library_count,
+                    const runtime::Progress& progress) {
+  std::size_t done = 0;
   while (downloads.pending() > 0) {
     fs::path written;
     try {
@@ -256,47 +267,68 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
     } catch (const std::exception& error) {
       throw InstallerError(translate("server.error.libraries_failed", {{"error", error.what()}}));
     }
-    downloaded.push_back(std::move(written));
-    const std::size_t num = downloaded.size();
+    ++done;
     progress.report(
-        0.2F + 0.5F * static_cast<float>(num) / static_cast<float>(library_count),
-        translate("server.info.downloaded_library", {{"name", progress_name(downloaded.back())},
-                                                     {"num", std::to_string(num)},
+        0.2F + 0.5F * static_cast<float>(done) / static_cast<float>(library_count),
+        translate("server.info.downloaded_library", {{"name", progress_name(written)},
+                                                     {"num", std::to_string(done)},
                                                      {"lib_count", std::to_string(library_count)}}));
   }
-  progress.report(0.8F, translate("server.info.downloaded_libraries",
-                                  {{"lib_count", std::to_string(downloaded.size())}}));
+  progress.report(0.8F, translate("server.info.downloaded_libraries", {{"lib_count", std::to_string(done)}}));
+}
 
-  if (loader_library) {
-    classes.launch_main_class =
-        loader_jar_main_class(libraries_dir / services::split_artifact(*loader_library));
-  }
+// Fabric's launch class is the one its loader jar names, once the jar is there.
+void read_loader_main_class(ServerDocument& document, const fs::path& libraries_dir) {
+  if (!document.loader_library) return;
+  document.classes.launch_main_class =
+      loader_jar_main_class(libraries_dir / services::split_artifact(*document.loader_library));
+}
 
+void write_server_launch_archive(const InstallSelection& selection, const ServerDocument& document,
+                                 const fs::path& canonical_dir) {
   filesystem_call([&] {
     if (!fs::exists(canonical_dir)) fs::create_directories(canonical_dir);
   });
-  write_launch_archive(LaunchArchiveInputs{.loader_type = type,
+  write_launch_archive(LaunchArchiveInputs{.loader_type = selection.loader_type,
                                            .game_version = selection.game_version.id,
                                            .server_dir = canonical_dir,
-                                           .class_path = class_path,
-                                           .wendle_jar = wendle_jar,
-                                           .launch_main_class = classes.launch_main_class,
-                                           .loader_main_class = classes.loader_main_class,
-                                           .jvm_args = jvm_args,
+                                           .class_path = document.class_path,
+                                           .wendle_jar = document.wendle_jar,
+                                           .launch_main_class = document.classes.launch_main_class,
+                                           .loader_main_class = document.classes.loader_main_class,
+                                           .jvm_args = document.jvm_args,
                                            .launcher_archive = resources::server_launcher_jar});
+}
 
-  if (download_server) {
-    progress.report(0.9F, translate("server.info.downloading_server_jar"));
-    const auto details = services::manifest::fetch_version_details(selection.game_version);
-    const services::manifest::VersionDownload& server_jar =
-        details.downloads.for_side(services::Side::Server);
-    net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size},
-                           net::server_jar_limit);
-  }
+void download_game_jar(const InstallSelection& selection, const fs::path& canonical_dir,
+                       const runtime::Progress& progress) {
+  progress.report(0.9F, translate("server.info.downloading_server_jar"));
+  const auto details = services::manifest::fetch_version_details(selection.game_version);
+  const services::manifest::VersionDownload& server_jar = details.downloads.for_side(services::Side::Server);
+  net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size},
+                         net::server_jar_limit);
+}
+
+}  // namespace
+
+void install_path(const InstallSelection& selection, const fs::path& entered_dir, bool download_server,
+                  const runtime::Progress& progress) {
+  const fs::path canonical_dir = prepare_folder(selection, entered_dir, progress);
+  remove_loader_caches(canonical_dir);
+  prefetch_server(selection, download_server);
+  const fs::path libraries_dir = canonical_dir / "libraries";
+  ServerDocument document = read_server_document(selection, libraries_dir, progress);
+  // Cancels whatever is still running when a later step fails.
+  net::ParallelDownloads downloads;
+  const std::size_t library_count = start_downloads(downloads, document, selection, libraries_dir);
+  join_downloads(downloads, library_count, progress);
+  read_loader_main_class(document, libraries_dir);
+  write_server_launch_archive(selection, document, canonical_dir);
+  if (download_server) download_game_jar(selection, canonical_dir, progress);
   // A killed run may have left partial downloads and a temporary launch archive; only the folders this
   // installation writes are searched, never the server's worlds.
-  veltane::fs::remove_leftovers(canonical_dir, veltane::fs::Depth::folder_only);
-  veltane::fs::remove_leftovers(libraries_dir, veltane::fs::Depth::with_subfolders);
+  files::remove_leftovers(canonical_dir, files::Depth::folder_only);
+  files::remove_leftovers(libraries_dir, files::Depth::with_subfolders);
 }
 
 void install(const InstallSelection& selection, const fs::path& server_dir, bool download_server,

@@ -23,19 +23,15 @@ void install(const InstallSelection& selection, const std::filesystem::path& ser
              const runtime::Progress& progress);
 
 // Installs when the directory holds no launch archive for this game version, then starts the server.
-// The wait for the server runs as a background task (ui/background_tasks.hpp) that the process joins; the
-// process then exits with the server's status.
+// The wait for the server runs as a background task (runtime/background_tasks.hpp) that the process joins;
+// the process then exits with the server's status.
 InstallationResult install_and_run(const InstallSelection& selection, const std::filesystem::path& server_dir,
                                    const std::optional<std::filesystem::path>& java,
                                    const std::optional<std::vector<std::string>>& java_args,
                                    const runtime::Progress& progress);
 
-// A library's download address: its repository URL and its Maven path joined by exactly one "/", whether
-// or not the URL ends with one.
-std::string library_url(std::string_view url, std::string_view relative_path);
-
 // The Wendle version becomes part of the file name "wendle-<version>.jar" below "libraries": it must be a
-// plain file name (fs/file_name.hpp) that leaves room for the rest.
+// plain file name (files/file_name.hpp) that leaves room for the rest.
 void check_wendle_version(std::string_view version);
 
 // The Main-Class of the Fabric loader jar just downloaded to `jar`. A file that is no ZIP archive is

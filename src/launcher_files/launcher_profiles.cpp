@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "errors.hpp"
-#include "fs/atomic_file.hpp"
-#include "fs/folder_lock.hpp"
-#include "fs/read_file.hpp"
+#include "files/atomic_file.hpp"
+#include "files/folder_lock.hpp"
+#include "files/read_file.hpp"
 #include "launcher_files/icon.hpp"
 #include "launcher_files/profile_name.hpp"
 #include "locales/catalogue.hpp"
@@ -46,7 +46,7 @@ std::optional<fs::path> choose_profiles_file(const fs::path& game_dir) {
 
 struct ProfilesText {
   std::string text;
-  veltane::fs::FileIdentity identity;  // of the file the text was read from
+  files::FileIdentity identity;  // of the file the text was read from
 };
 
 // A file that cannot be read (a folder, no permission) shows the system's reason and the path; one that
@@ -54,11 +54,11 @@ struct ProfilesText {
 ProfilesText read_utf8_file(const fs::path& path) {
   ProfilesText read;
   try {
-    const veltane::fs::FileDescriptor file = veltane::fs::open_for_reading(path);
-    read.identity = veltane::fs::identity_of(file);
-    read.text = veltane::fs::read_all(file, path);
+    const files::FileDescriptor file = files::open_for_reading(path);
+    read.identity = files::identity_of(file);
+    read.text = files::read_all(file, path);
     // Written to while we read: the next check sees a difference and reads it again.
-    if (veltane::fs::identity_of(file) != read.identity) read.identity = {};
+    if (files::identity_of(file) != read.identity) read.identity = {};
   } catch (const InstallerError& error) {
     throw InstallerError(locales::translate("client.error.failed_to_read_launcher_profiles_json") + ": " +
                          error.what());
@@ -85,12 +85,12 @@ Json new_profile(const std::string& name, const std::string& profile_id) {
 // that was read (same inode, size and modification time): false when the launcher wrote it meanwhile,
 // and nothing was replaced.
 bool replace_profiles_file(const fs::path& file, std::string_view contents,
-                           const veltane::fs::FileIdentity& read_from) {
-  veltane::fs::AtomicFile replacement(file, {.permissions = veltane::fs::TargetPermissions::keep});
+                           const files::FileIdentity& read_from) {
+  files::AtomicFile replacement(file, files::AtomicFileMode::profiles_file);
   replacement.write(contents);
   return replacement.commit_if([&] {
     try {
-      return veltane::fs::identity_of(file) == read_from;
+      return files::identity_of(file) == read_from;
     } catch (const InstallerError&) {
       return false;
     }

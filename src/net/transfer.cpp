@@ -247,7 +247,7 @@ FileDownload::FileDownload(std::string url, std::filesystem::path destination, B
     : destination_(std::move(destination)),
       expected_(std::move(expected)),
       transfer_(std::move(url), limit, [this](std::string_view piece) {
-        if (!file_) file_.emplace(destination_, download_file_options);
+        if (!file_) file_.emplace(destination_, files::AtomicFileMode::download);
         if (hasher_) hasher_->update(piece);
         file_->write(piece);
       }) {
@@ -261,7 +261,7 @@ void FileDownload::perform() {
 void FileDownload::complete(CURLcode result) {
   transfer_.complete(result);
   if (!file_)
-    file_.emplace(destination_, download_file_options);  // an empty body still makes an (empty) file
+    file_.emplace(destination_, files::AtomicFileMode::download);  // an empty body still makes an (empty) file
   if (expected_) check_checksum(transfer_.url(), *expected_, hasher_->hex());
   file_->commit();
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "fs/atomic_file.hpp"
+#include "files/atomic_file.hpp"
 #include "net/checksum.hpp"
 #include "net/curl_handles.hpp"
 
@@ -83,18 +83,6 @@ class Transfer {
   std::uint64_t received_ = 0;
 };
 
-// How a download replaces its destination: missing folders are made, a folder in its place fails at once,
-// a link there is replaced, and nothing is synced (a lost file is fetched again). Under its own name form
-// (".<name>.<6 letters or digits>.part") and with the mode of an ordinary new file.
-inline constexpr fs::AtomicFileOptions download_file_options{
-    .permissions = fs::TargetPermissions::from_umask,
-    .missing_folders = fs::MissingFolders::create,
-    .folder_at_target = fs::FolderAtTarget::fails_at_once,
-    .durability = fs::Durability::unsynced,
-    .link = fs::TargetLink::replace,
-    .temporary_name = fs::TemporaryName::part,
-};
-
 // A download of `url` into `destination`: the body streams into an AtomicFile created when the first
 // byte arrives, and complete() renames it over the destination, after checking `expected` when given.
 // Destroyed before success, or failing, it leaves the destination untouched and no temporary file behind.
@@ -111,7 +99,7 @@ class FileDownload {
 
  private:
   std::filesystem::path destination_;
-  std::optional<fs::AtomicFile> file_;
+  std::optional<files::AtomicFile> file_;
   std::optional<Checksum> expected_;
   std::optional<Hasher> hasher_;
   Transfer transfer_;

@@ -7,7 +7,7 @@
 #include <cctype>
 
 #include "errors.hpp"
-#include "fs/atomic_file.hpp"
+#include "files/atomic_file.hpp"
 #include "net/checksum.hpp"
 #include "net/redact.hpp"
 #include "net/transfer.hpp"
@@ -29,7 +29,7 @@ std::string sha1_hex(std::string_view bytes) {
 
 void download_verified(const std::string& url, const std::filesystem::path& destination,
                        const ExpectedFile& expected, const BodyLimit& cap) {
-  fs::AtomicFile file(destination, download_file_options);
+  files::AtomicFile file(destination, files::AtomicFileMode::download);
   Hasher hash(HashAlgorithm::sha1);
   std::uint64_t size = 0;
   const BodyLimit limit = expected.size <= cap.bytes ? published_size(expected.size, cap.kind) : cap;

@@ -94,6 +94,12 @@ void install_handlers() {
   });
 }
 
+void request_stop() noexcept {
+  int none = 0;
+  if (!first_signal.compare_exchange_strong(none, os::stop_interrupt)) return;
+  if (os::Notifier* notifier = wake_notifier.load(); notifier != nullptr) notifier->notify();
+}
+
 bool requested() noexcept {
   return first_signal.load(std::memory_order_relaxed) != 0;
 }
@@ -109,10 +115,6 @@ int exit_status() noexcept {
 
 void check() {
   if (const int number = first_signal.load(); number != 0) throw InterruptedError(number);
-}
-
-void request() noexcept {
-  on_stop(os::stop_interrupt, false);
 }
 
 void reset() noexcept {

@@ -6,7 +6,7 @@
 // How the rest of the program takes part:
 // - Long waits call check() (or test requested()) and, when they block somewhere the flag cannot reach,
 //   register a WakeUp that ends the wait from another thread. Every curl transfer already does: an
-//   xferinfo callback set by services::Client::configure aborts it, and net::MultiHandle::poll is woken and
+//   xferinfo callback set by net::Client::configure aborts it, and net::MultiHandle::poll is woken and
 //   throws. Progress::report checks too, so every installer stops at its next step.
 // - Nothing catches InterruptedError except the front end (and code that rethrows it unchanged).
 // - A started child process that should outlive the installer's own work (the server of "server run")
@@ -42,6 +42,10 @@ class InterruptedError {
 // Installs the SIGINT and SIGTERM handlers and the thread that runs the wake-ups. Once, at start-up.
 void install_handlers();
 
+// A front end's cancel: the work stops as after a SIGINT. Unlike a second signal, calling it again does not
+// end the process. The request stands until reset().
+void request_stop() noexcept;
+
 // Whether SIGINT or SIGTERM has asked the installer to stop. Cheap (one atomic load); any thread.
 bool requested() noexcept;
 // The first signal received (SIGINT or SIGTERM), 0 when none.
@@ -51,9 +55,6 @@ int exit_status() noexcept;
 // Throws InterruptedError when an interruption was requested.
 void check();
 
-// What Ctrl-C does, asked for by the program itself (the window's Cancel): the same flag and wake-ups, so
-// the work unwinds the same way; a second request ends the process as a second Ctrl-C does.
-void request() noexcept;
 // Forgets an interruption once the work it stopped has unwound, so a window can start another
 // installation. Only while no work that checks the flag is running.
 void reset() noexcept;

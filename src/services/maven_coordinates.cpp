@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "errors.hpp"
-#include "fs/file_name.hpp"
+#include "files/file_name.hpp"
 #include "text/printable.hpp"
 
 namespace veltane::services {
@@ -14,7 +14,7 @@ namespace {
 // Every folder and the jar of the path must be one plain file name.
 void require_plain_part(std::string_view name, std::string_view what, std::string_view part,
                         std::size_t added_bytes = 0) {
-  if (const auto problem = veltane::fs::file_name_problem(part, added_bytes)) {
+  if (const auto problem = files::file_name_problem(part, added_bytes)) {
     throw InstallerError(
         fmt::format("The library name \"{}\" from the service cannot be a path in the libraries folder: its "
                     "{} \"{}\" {}.",

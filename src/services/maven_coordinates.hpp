@@ -11,7 +11,7 @@ namespace veltane::services {
 // The version is everything after the second colon. Names come from remote documents and the result is
 // joined to a local folder, so InstallerError is thrown for fewer than three parts and unless every
 // folder of the path (each "."-separated part of the group, the artifact, the version) and the jar's
-// name are plain file names (fs/file_name.hpp): empty parts, "..", separators and controls are refused.
+// name are plain file names (files/file_name.hpp): empty parts, "..", separators and controls are refused.
 std::string split_artifact(std::string_view name);
 
 // The jar of `name` below `libraries` (a Maven repository layout on disk).

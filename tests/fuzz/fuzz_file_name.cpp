@@ -4,7 +4,7 @@
 #include <string>
 
 #include "errors.hpp"
-#include "fs/file_name.hpp"
+#include "files/file_name.hpp"
 #include "fuzz_check.hpp"
 #include "services/maven_coordinates.hpp"
 #include "text/printable.hpp"
@@ -31,12 +31,12 @@ bool holds_control(std::string_view text) {
 }
 
 void check_name(std::string_view name) {
-  if (!veltane::fs::is_plain_file_name(name)) return;
+  if (!files::is_plain_file_name(name)) return;
   check(!name.empty() && name != "." && name != "..", "a plain name is a name of its own");
   check(name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos, "no separator, no NUL");
   check(!holds_control(name), "no control character");
   check(veltane::text::is_valid_utf8(name), "valid UTF-8");
-  check(name.size() <= veltane::fs::max_file_name_bytes, "fits a file system's name");
+  check(name.size() <= files::max_file_name_bytes, "fits a file system's name");
 }
 
 void check_printable(std::string_view text) {
@@ -57,7 +57,7 @@ void check_library_path(std::string_view name) {
   for (std::size_t start = 0;;) {
     const auto slash = path.find('/', start);
     const std::string_view component = std::string_view(path).substr(start, slash - start);
-    check(veltane::fs::is_plain_file_name(component), "every component is a plain file name");
+    check(files::is_plain_file_name(component), "every component is a plain file name");
     if (slash == std::string::npos) break;
     start = slash + 1;
   }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "errors.hpp"
-#include "scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "settings.hpp"
 
 namespace veltane::settings {

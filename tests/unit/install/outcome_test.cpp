@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/interrupt.hpp"
-#include "scoped_env.hpp"
+#include "support/scoped_env.hpp"
 
 namespace veltane::install {
 namespace {
@@ -28,15 +28,15 @@ TEST(RunInstallation, AFailureAfterAnInterruptionIsTheInterruption) {
   for (const char* name : {"VELTANE_META_URL", "VELTANE_MANIFEST_URL", "VELTANE_MAVEN_URL"}) {
     env.set(name, "https://127.0.0.1:1");
   }
-  InstallRequest request;
-  request.client = ClientCommand{.dir = "unused", .generate_profile = false, .install = {}};
-  request.client->install.minecraft_version = "1.8.9";
+  ClientRequest client{.dir = "unused", .generate_profile = false, .install = {}};
+  client.install.minecraft_version = "1.8.9";
+  const InstallRequest request = client;
 
   const auto failed = run_installation(request, Discard{});
   ASSERT_TRUE(failed.error.has_value());
   EXPECT_FALSE(failed.interrupted || failed.result || failed.fault);
 
-  runtime::interrupt::request();
+  runtime::interrupt::request_stop();
   const auto stopped = run_installation(request, Discard{});
   runtime::interrupt::reset();
   EXPECT_TRUE(stopped.interrupted);

@@ -23,7 +23,7 @@
 #include "net/parallel_downloads.hpp"
 #include "net/request_plan.hpp"
 #include "net/transfer.hpp"
-#include "scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "support/error_of.hpp"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-// The POSIX side of the platform layer's file calls: what fs/ relies on from them.
+// The POSIX side of the platform layer's file calls: what files/ relies on from them.
 #include "os/file.hpp"
 
 #include <fcntl.h>

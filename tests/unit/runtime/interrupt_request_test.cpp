@@ -8,9 +8,10 @@
 namespace veltane::runtime::interrupt {
 namespace {
 
-TEST(InterruptRequest, RaisesTheFlagCtrlCRaisesAndResetForgetsIt) {
+TEST(InterruptRequest, RequestStopRaisesTheFlagCtrlCRaisesAndResetForgetsIt) {
   ASSERT_FALSE(requested());
-  request();
+  request_stop();
+  request_stop();  // a second cancel is no second signal: the process goes on
   EXPECT_TRUE(requested());
   EXPECT_EQ(signal_number(), os::stop_interrupt);
   EXPECT_EQ(exit_status(), 128 + os::stop_interrupt);

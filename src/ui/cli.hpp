@@ -1,9 +1,0 @@
-// The front end: command tree, dispatch to listings or an installation, and the final report.
-#pragma once
-
-namespace veltane::ui {
-
-// Runs the whole program for one command line and returns the process exit status.
-int main_entry(int argc, char** argv);
-
-}  // namespace veltane::ui
