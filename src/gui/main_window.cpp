@@ -184,6 +184,8 @@ void MainWindow::build() {
 
   progress_ = new wxGauge(panel_, wxID_ANY, progress_range);
   status_ = new wxStaticText(panel_, wxID_ANY, wxString());
+  // Room for a wrapped progress line or a short error, so the buttons do not move with each line.
+  status_->SetMinSize(wxSize(-1, 3 * status_->GetCharHeight()));
 
   retry_ = new wxButton(panel_, wxID_ANY, wxString());
   install_ = new wxButton(panel_, wxID_ANY, wxString());
@@ -564,6 +566,13 @@ void MainWindow::set_status(const std::string& line) {
   status_->SetLabel(wxString::FromUTF8(line));
   status_->Wrap(panel_->GetClientSize().GetWidth() - FromDIP(32));
   panel_->Layout();
+  // A longer text makes the window taller rather than pushing the buttons out of it.
+  const wxSize needed = panel_->GetSizer()->GetMinSize();
+  const wxSize have = GetClientSize();
+  if (needed.GetHeight() > have.GetHeight() || needed.GetWidth() > have.GetWidth()) {
+    SetClientSize(wxSize(std::max(needed.GetWidth(), have.GetWidth()), std::max(needed.GetHeight(), have.GetHeight())));
+    panel_->Layout();
+  }
 }
 
 }  // namespace veltane::gui
