@@ -48,13 +48,15 @@ std::string utf8(const wxString& value) {
 }
 
 std::string loader_item(services::LoaderType type) {
-  return locales::translate("gui.ui.selection.loader.name", {{"name", std::string(services::display_name(type))}});
+  return locales::translate("gui.ui.selection.loader.name",
+                            {{"name", std::string(services::display_name(type))}});
 }
 
 // Fills `choice` with `items`, keeping the selected item when it is still there, else selecting `fallback`
 // (an index into items; none when items is empty).
 void refill(wxChoice& choice, const std::vector<std::string>& items, std::size_t fallback) {
-  const std::string selected = choice.GetSelection() == wxNOT_FOUND ? std::string() : utf8(choice.GetStringSelection());
+  const std::string selected =
+      choice.GetSelection() == wxNOT_FOUND ? std::string() : utf8(choice.GetStringSelection());
   wxArrayString strings;
   for (const auto& item : items) strings.Add(wxString::FromUTF8(item));
   choice.Set(strings);
@@ -70,12 +72,14 @@ void refill(wxChoice& choice, const std::vector<std::string>& items, std::size_t
 // for. `run` marks which installation a report belongs to.
 class WindowProgress final : public runtime::Progress {
  public:
-  WindowProgress(MainWindow& window, std::uint64_t run, std::function<void(std::uint64_t, float, std::string)> show)
+  WindowProgress(MainWindow& window, std::uint64_t run,
+                 std::function<void(std::uint64_t, float, std::string)> show)
       : window_(window), run_(run), show_(std::move(show)) {}
 
  private:
   void receive(float fraction, std::string line) const override {
-    window_.CallAfter([show = show_, run = run_, fraction, line = std::move(line)] { show(run, fraction, line); });
+    window_.CallAfter(
+        [show = show_, run = run_, fraction, line = std::move(line)] { show(run, fraction, line); });
   }
 
   MainWindow& window_;
@@ -177,7 +181,8 @@ void MainWindow::build() {
   include_wendle_->SetValue(true);
   wendle_description_ = new wxStaticText(panel_, wxID_ANY, wxString());
   wendle_description_->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-  for (auto* option : {generate_profile_, generate_zip_, copy_profile_path_, download_server_, include_wendle_}) {
+  for (auto* option :
+       {generate_profile_, generate_zip_, copy_profile_path_, download_server_, include_wendle_}) {
     options->Add(option, 0, wxBOTTOM, 4);
   }
   options->Add(wendle_description_, 0, wxLEFT, 24);
@@ -242,7 +247,8 @@ void MainWindow::relabel() {
   loader_version_label_->SetLabel(tr("gui.ui.loader_version"));
   loader_betas_->SetLabel(tr("gui.ui.show_loader_betas"));
   generation_label_->SetLabel(tr("gui.ui.generation"));
-  location_label_->SetLabel(tr(mode_ == Mode::Instance ? "gui.ui.output_location" : "gui.ui.install_location"));
+  location_label_->SetLabel(
+      tr(mode_ == Mode::Instance ? "gui.ui.output_location" : "gui.ui.install_location"));
   pick_location_->SetLabel(tr("gui.ui.button.pick_location"));
   generate_profile_->SetLabel(tr("gui.checkbox.generate_profile"));
   generate_zip_->SetLabel(tr("gui.checkbox.generate_instance_zip"));
@@ -317,7 +323,8 @@ void MainWindow::refresh_lists() {
     };
     try {
       const install::ListingRun run(generation, want_generations);
-      post([this, versions = install::list_game_versions(generation, {.snapshots = true, .historical = true})] {
+      post([this,
+            versions = install::list_game_versions(generation, {.snapshots = true, .historical = true})] {
         game_versions_ = versions;
         show_game_versions();
       });
@@ -342,7 +349,8 @@ void MainWindow::refresh_lists() {
 void MainWindow::show_game_versions() {
   shown_game_versions_.clear();
   for (const auto& version : game_versions_) {
-    const install::GameVersionFilter filter{.snapshots = snapshots_->GetValue(), .historical = historical_->GetValue()};
+    const install::GameVersionFilter filter{.snapshots = snapshots_->GetValue(),
+                                            .historical = historical_->GetValue()};
     if (install::is_listed(version, filter)) shown_game_versions_.push_back(version.id);
   }
   refill(*game_version_, shown_game_versions_, 0);
@@ -353,7 +361,8 @@ void MainWindow::show_loader_versions() {
   shown_loader_versions_.clear();
   std::size_t newest_stable = 0;
   if (loader_versions_) {
-    const auto type = services::all_loader_types[static_cast<std::size_t>(std::max(loader_->GetSelection(), 0))];
+    const auto type =
+        services::all_loader_types[static_cast<std::size_t>(std::max(loader_->GetSelection(), 0))];
     const auto found = loader_versions_->find(type);
     if (found != loader_versions_->end()) {
       bool stable_seen = false;
@@ -404,7 +413,8 @@ std::optional<std::uint32_t> MainWindow::chosen_generation() const {
 }
 
 install::InstallRequest MainWindow::request() const {
-  const auto type = services::all_loader_types[static_cast<std::size_t>(std::max(loader_->GetSelection(), 0))];
+  const auto type =
+      services::all_loader_types[static_cast<std::size_t>(std::max(loader_->GetSelection(), 0))];
   const install::InstallOptions options{
       .gen = chosen_generation(),
       .minecraft_version = utf8(game_version_->GetStringSelection()),
@@ -415,7 +425,8 @@ install::InstallRequest MainWindow::request() const {
   const auto dir = os::path_from_utf8(utf8(location_->GetValue()));
   switch (mode_) {
     case Mode::Client:
-      return install::ClientRequest{.dir = dir, .generate_profile = generate_profile_->GetValue(), .install = options};
+      return install::ClientRequest{
+          .dir = dir, .generate_profile = generate_profile_->GetValue(), .install = options};
     case Mode::Instance:
       return install::MmcRequest{.dir = dir,
                                  .generate_zip = generate_zip_->GetValue(),
@@ -424,7 +435,8 @@ install::InstallRequest MainWindow::request() const {
     case Mode::Server:
       break;
   }
-  return install::ServerRequest{.dir = dir, .download_minecraft = download_server_->GetValue(), .install = options};
+  return install::ServerRequest{
+      .dir = dir, .download_minecraft = download_server_->GetValue(), .install = options};
 }
 
 void MainWindow::install() {
@@ -507,7 +519,8 @@ void MainWindow::finish_installation(install::InstallationOutcome outcome) {
   }
   if (outcome.error) {
     progress_->SetValue(0);
-    show_error(locales::translate("gui.error.installation_failed", {{"error", text::printable(outcome.error->what())}}));
+    show_error(locales::translate("gui.error.installation_failed",
+                                  {{"error", text::printable(outcome.error->what())}}));
     return;
   }
   progress_->SetValue(progress_range);
@@ -516,21 +529,22 @@ void MainWindow::finish_installation(install::InstallationOutcome outcome) {
 
 void MainWindow::show_success() {
   wxMessageDialog dialog(this, tr("gui.dialog.installation_successful.message"),
-                         tr("gui.dialog.installation_successful"), wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION);
+                         tr("gui.dialog.installation_successful"),
+                         wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION);
   dialog.SetYesNoLabels(tr("gui.button.yes"), tr("gui.button.no"));
   if (dialog.ShowModal() != wxID_YES) return;
   if (wxLaunchDefaultBrowser(wxString::FromUTF8(settings::standard_libraries_page))) return;
-  wxMessageDialog failed(this,
-                         tr("gui.error.failed_to_open_modrinth.message",
-                              {{"error", "no web browser could be started"}}),
-                         tr("gui.error.failed_to_open_modrinth"), wxOK | wxICON_ERROR);
+  wxMessageDialog failed(
+      this, tr("gui.error.failed_to_open_modrinth.message", {{"error", "no web browser could be started"}}),
+      tr("gui.error.failed_to_open_modrinth"), wxOK | wxICON_ERROR);
   failed.SetOKLabel(tr("gui.button.ok"));
   failed.ShowModal();
 }
 
 void MainWindow::show_error(const std::string& error) {
   set_status(error);
-  wxMessageDialog dialog(this, wxString::FromUTF8(error), tr("gui.error.failed_to_install"), wxOK | wxICON_ERROR);
+  wxMessageDialog dialog(this, wxString::FromUTF8(error), tr("gui.error.failed_to_install"),
+                         wxOK | wxICON_ERROR);
   dialog.SetOKLabel(tr("gui.button.ok"));
   dialog.ShowModal();
 }
@@ -570,7 +584,8 @@ void MainWindow::set_status(const std::string& line) {
   const wxSize needed = panel_->GetSizer()->GetMinSize();
   const wxSize have = GetClientSize();
   if (needed.GetHeight() > have.GetHeight() || needed.GetWidth() > have.GetWidth()) {
-    SetClientSize(wxSize(std::max(needed.GetWidth(), have.GetWidth()), std::max(needed.GetHeight(), have.GetHeight())));
+    SetClientSize(
+        wxSize(std::max(needed.GetWidth(), have.GetWidth()), std::max(needed.GetHeight(), have.GetHeight())));
     panel_->Layout();
   }
 }

@@ -6,8 +6,8 @@
 #include <wx/frame.h>
 
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
