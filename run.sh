@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds incrementally and runs the installer with the given arguments.
-# With --demo first, it runs against the bundled service emulator on loopback (no network needed).
+# With --demo first, it runs against the bundled service emulator on loopback (no network needed); with
+# --gui (after --demo, if both) it opens the window instead: ./run.sh --demo --gui.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/install-deps.sh" run
@@ -9,8 +10,14 @@ here="$(cd "$(dirname "$0")" && pwd)"
   cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTANE_BUILD_TESTS=OFF >&2
 cmake --build "$here/build" -j "$(nproc)" >&2
 
+demo=()
 if [ "${1:-}" = "--demo" ]; then
   shift
-  exec "$here/scripts/demo.sh" "$here/build/veltane-installer" "$@"
+  demo=("$here/scripts/demo.sh")
 fi
-exec "$here/build/veltane-installer" "$@"
+# --gui: the window, veltane-installer-gui, instead of the command line.
+if [ "${1:-}" = "--gui" ]; then
+  shift
+  exec "${demo[@]}" "$here/build/veltane-installer-gui" "$@"
+fi
+exec "${demo[@]}" "$here/build/veltane-installer" "$@"

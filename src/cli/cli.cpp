@@ -22,7 +22,7 @@
 #include "cli/progress_display.hpp"
 #include "errors.hpp"
 #include "install/default_folders.hpp"
-#include "install/driver.hpp"
+#include "install/outcome.hpp"
 #include "locales/catalogue.hpp"
 #include "locales/user_locale.hpp"
 #include "os/console.hpp"
@@ -50,15 +50,6 @@ constexpr int abnormal_end_status = 101;
 constexpr const char* installation_interrupted = "Installation interrupted.";
 constexpr const char* listing_interrupted = "Interrupted.";
 
-// What the installation thread hands back: its result, the InstallerError that ended it, its
-// interruption, or anything else it threw (a fault, reported as an abnormal end).
-struct InstallationOutcome {
-  std::optional<install::InstallationReport> result;
-  std::optional<InstallerError> error;
-  bool interrupted = false;
-  std::exception_ptr fault;
-};
-
 // The installation thread did not unwind in time: leave without it, removing its temporary files.
 [[noreturn]] void abandon_installation() {
   std::fflush(stdout);
@@ -79,21 +70,15 @@ class SenderClosing {
 
 install::InstallationReport install_with_progress(install::InstallRequest request) {
   auto channel = std::make_shared<ProgressChannel>();
-  InstallationOutcome outcome;
+  // What the installation thread hands back: its result, the InstallerError that ended it, its
+  // interruption, or anything else it threw (a fault, reported as an abnormal end).
+  install::InstallationOutcome outcome;
 
   // Joined below, and by the destructor should the display throw.
   std::jthread task([&outcome, channel, request = std::move(request)]() mutable {
     SenderClosing closing(channel);
-    try {
-      const ProgressSender progress(channel);
-      outcome.result = do_install(std::move(request), progress);
-    } catch (const InstallerError& error) {
-      outcome.error = error;
-    } catch (const interrupt::InterruptedError&) {
-      outcome.interrupted = true;
-    } catch (...) {
-      outcome.fault = std::current_exception();
-    }
+    const ProgressSender progress(channel);
+    outcome = install::run_installation(std::move(request), progress);
   });
 
   {
@@ -134,7 +119,7 @@ install::InstallationReport install_with_progress(install::InstallRequest reques
   }
   if (outcome.error) throw *outcome.error;
   // The thread ends only by returning a result or throwing, so a result is there.
-  return outcome.result.value();
+  return outcome.report.value();
 }
 
 void print_completion() {

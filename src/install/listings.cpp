@@ -1,6 +1,9 @@
 // The listings: fetched in full before they are returned, so a failed fetch leaves no partial list.
 #include "install/listings.hpp"
 
+#include <optional>
+#include <utility>
+
 #include "errors.hpp"
 #include "install/version_selection.hpp"
 #include "net/request_plan.hpp"
@@ -10,26 +13,37 @@ namespace veltane::install {
 
 namespace {
 
-bool is_listed(const services::manifest::MinecraftVersion& version, GameVersionFilter filter) {
-  return (filter.snapshots && filter.historical) || version.type == "release" ||
-         (filter.snapshots && version.type == "snapshot") || (filter.historical && version.is_historical());
-}
+// A listing alone makes its own plan; within a ListingRun it uses the run's.
+class PlanOfListing {
+ public:
+  PlanOfListing() {
+    if (net::RequestPlan::current() == nullptr) own_.emplace();
+  }
+
+ private:
+  std::optional<net::RequestPlan> own_;
+};
 
 }  // namespace
 
+bool is_listed(const GameVersionEntry& version, GameVersionFilter filter) {
+  return (filter.snapshots && filter.historical) || version.type == "release" ||
+         (filter.snapshots && version.type == "snapshot") || (filter.historical && version.historical);
+}
+
 std::vector<GameVersionEntry> list_game_versions(services::Generation generation, GameVersionFilter filter) {
-  net::RequestPlan plan;
+  const PlanOfListing plan;
   const auto information = get_minecraft_information(generation);
   std::vector<GameVersionEntry> listed;
   for (const auto& version : information.versions) {
-    if (!is_listed(version, filter)) continue;
-    listed.push_back({version.id, version.type, version.type == "release", version.is_historical()});
+    GameVersionEntry entry{version.id, version.type, version.type == "release", version.is_historical()};
+    if (is_listed(entry, filter)) listed.push_back(std::move(entry));
   }
   return listed;
 }
 
 LoaderVersions list_loader_versions(services::Generation generation, services::LoaderType type) {
-  net::RequestPlan plan;
+  const PlanOfListing plan;
   std::vector<services::meta::LoaderVersion> fetched;
   try {
     fetched = services::meta::fetch_loader_versions_type(generation, type);
@@ -43,9 +57,16 @@ LoaderVersions list_loader_versions(services::Generation generation, services::L
 }
 
 IntermediaryGenerations list_intermediary_generations() {
-  net::RequestPlan plan;
+  const PlanOfListing plan;
   const auto generations = services::meta::fetch_intermediary_generations();
   return {generations.latest, generations.stable};
+}
+
+ListingRun::ListingRun(services::Generation generation, bool generations) {
+  if (generations) net::prefetch(services::meta::intermediary_generations_url(), net::json_document_limit);
+  // get_minecraft_information asks for the manifest and the intermediary table together itself.
+  for (const services::LoaderType type : services::all_loader_types)
+    services::meta::prefetch_loader_versions(generation, type);
 }
 
 }  // namespace veltane::install

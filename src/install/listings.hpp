@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/request_plan.hpp"
 #include "services/generation.hpp"
 #include "services/loader_type.hpp"
 
@@ -26,6 +27,10 @@ struct GameVersionFilter {
   bool snapshots = false;
   bool historical = false;
 };
+
+// Whether a listing with `filter` shows `version`. A front end that fetched every version (both filters
+// set) filters again with this as its check boxes change.
+bool is_listed(const GameVersionEntry& version, GameVersionFilter filter);
 
 // The supported game versions of `generation` (absent: the stable one) that `filter` admits, in the
 // manifest's order (newest first).
@@ -52,5 +57,16 @@ struct IntermediaryGenerations {
 };
 
 IntermediaryGenerations list_intermediary_generations();
+
+// Several listings asked together, as a window fills its lists: while one lives on a thread, the listings
+// called there share its request plan, and everything that the listings of `generation` (and, with
+// `generations`, list_intermediary_generations) read is asked for at once: one round trip, not three.
+class ListingRun {
+ public:
+  ListingRun(services::Generation generation, bool generations);
+
+ private:
+  net::RequestPlan plan_;
+};
 
 }  // namespace veltane::install

@@ -43,7 +43,7 @@ class InterruptedError {
 void install_handlers();
 
 // A front end's cancel: the work stops as after a SIGINT. Unlike a second signal, calling it again does not
-// end the process. The request is not withdrawn: one per process, like a signal.
+// end the process. The request stands until reset().
 void request_stop() noexcept;
 
 // Whether SIGINT or SIGTERM has asked the installer to stop. Cheap (one atomic load); any thread.
@@ -54,6 +54,10 @@ int signal_number() noexcept;
 int exit_status() noexcept;
 // Throws InterruptedError when an interruption was requested.
 void check();
+
+// Forgets an interruption once the work it stopped has unwound, so a window can start another
+// installation. Only while no work that checks the flag is running.
+void reset() noexcept;
 
 // The line that reports an interruption (a literal with static storage), used by the front end and by
 // the immediate exit on a second signal.

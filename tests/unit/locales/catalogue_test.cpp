@@ -3,6 +3,8 @@
 
 #include <regex>
 #include <set>
+#include <string_view>
+#include <thread>
 
 #include "locales/catalogue.hpp"
 
@@ -22,7 +24,7 @@ std::multiset<std::string> placeholders(const std::string& text) {
 TEST(Catalogue, EveryLocaleHasTheEnglishKeysAndPlaceholders) {
   const auto& all = catalogue();
   const auto& english = all.at("en");
-  EXPECT_EQ(english.size(), 101U);
+  EXPECT_EQ(english.size(), 104U);
   for (const std::string locale : {"cs", "de", "en", "fr", "it", "ja", "ua", "zh-CN", "zh-TW"}) {
     SCOPED_TRACE(locale);
     ASSERT_TRUE(all.contains(locale));
@@ -73,6 +75,25 @@ TEST(Catalogue, TranslateFillsTheInstallationLine) {
   EXPECT_EQ(translate("client.info.installation_start",
                       {{"version", "1.8.9"}, {"loader", "Fabric"}, {"loader_version", "0.16.10"}}),
             "Installing client for 1.8.9 using Fabric Loader 0.16.10 to %{destination}");
+}
+
+// The window switches the language while its worker translates progress lines: every lookup gets one
+// locale's whole text, and a view of an earlier current locale stays valid.
+TEST(Catalogue, TheLocaleSwitchesWhileAnotherThreadTranslates) {
+  const std::string_view before = current_locale();
+  std::jthread reader([] {
+    for (int i = 0; i < 2000; ++i) {
+      const std::string text = translate("gui.button.install");
+      ASSERT_TRUE(text == "Install" || text == "Installieren") << text;
+    }
+  });
+  for (int i = 0; i < 2000; ++i) set_current_locale(i % 2 == 0 ? "de" : "en");
+  reader.join();
+  set_current_locale("de");
+  EXPECT_EQ(translate("gui.button.install"), "Installieren");
+  EXPECT_EQ(before, "en");
+  set_current_locale("en");
+  EXPECT_EQ(current_locale(), "en");
 }
 
 }  // namespace
