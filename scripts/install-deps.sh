@@ -24,6 +24,8 @@ test_packages=(
   xvfb xclip zsh fish
   # the .deb test: cpack's DEB generator finds the binary with `file` and its dependencies with dpkg-shlibdeps
   dpkg-dev file
+  # the window's package: its desktop entry and AppStream metadata are validated
+  desktop-file-utils appstream
   # benchmarks and fuzzing; nginx-light is the HTTP/2 front of the emulator (never run as a service)
   hyperfine time curl nginx-light clang libclang-rt-14-dev
   # the Windows build and its tests under Wine (test.sh runs them where wine is installed)
