@@ -7,9 +7,13 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh test
 jobs=$(nproc)
 
-# ccache, when a developer has it, makes rebuilds across branches and worktrees cheap.
+# ccache makes rebuilds across branches, worktrees and fresh clones cheap; paths below the checkout's parent
+# are hashed relative, so another clone beside this one hits the same cache entries.
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$PWD")}
+fi
 
 configure() {  # dir, extra cmake args...
   local dir=$1; shift

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Cross-builds build-windows/veltane-installer.exe, a statically linked Windows program, on Debian 12.
 # Installs what it needs (idempotently), fetches third-party sources only from the Debian archive
-# (`apt-get source`), and builds them once into build-windows/deps/: a second run reuses them.
+# (`apt-get source`), and builds each library once into a cache outside the work tree
+# ($VELTANE_DEPS_CACHE, default ~/.cache/veltane-installer/windows), keyed by its source version, its build
+# options and the compiler: another clone or worktree on the same machine, or a later CI run, reuses it.
 #   --test   then runs the Windows tests under Wine (ctest label `windows`)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=$root/build-windows
-deps=$out/deps
-sources=$out/sources
+cache=${VELTANE_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/veltane-installer/windows}
+sources=$cache/sources
 triplet=x86_64-w64-mingw32
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
@@ -96,80 +98,136 @@ fetch() {
   echo "$dir"
 }
 
-export VELTANE_WINDOWS_DEPS=$deps
 mingw=/usr/$triplet
+compiler_id=$("$triplet-g++-posix" --version | head -n1)
 # Third-party code is built at low priority: this is the long part, and the machine is shared.
 cross_cmake=(nice -n 10 cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
-             -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
+             -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
 
-# Builds the Debian source package $2 with CMake into $deps, once, recorded as $1; the rest are its options.
+# cached NAME KEY-TEXT…: sets $prefix to NAME's folder in the cache for that key (source version, options,
+# compiler, toolchain) and returns 0 when it is already complete there.
+cached() {
+  local name=$1 key
+  shift
+  key=$(printf '%s\n' "$name" "$compiler_id" "$(sha256sum <"$toolchain")" "$@" | sha256sum | cut -c1-16)
+  prefix=$cache/$name-$key
+  [ -f "$prefix/.complete" ]
+}
+
+# Builds into a temporary folder and renames it into place: an interrupted build leaves nothing that
+# looks complete.
+begin_build() { rm -rf "$prefix.partial"; mkdir -p "$prefix.partial"; }
+end_build() { touch "$prefix.partial/.complete"; rm -rf "$prefix"; mv "$prefix.partial" "$prefix"; }
+
+# Builds the Debian source package $2 with CMake into its cached prefix, set in the variable named $1
+# (upper case); the rest are its options.
 build_with_cmake() {
-  local name=$1 package=$2
+  local name=$1 package=$2 src
   shift 2
-  [ -f "$deps/.$name" ] && return
-  local src
   src=$(fetch "$package")
-  echo "Building $name from $(basename "$src")" >&2
-  rm -rf "$out/build-$name"
-  "${cross_cmake[@]}" -S "$src" -B "$out/build-$name" "$@" >&2
-  nice -n 10 cmake --build "$out/build-$name" -j "$jobs" >&2
-  cmake --install "$out/build-$name" >&2
-  basename "$src" >"$deps/.$name"
+  if ! cached "$name" "$(basename "$src")" "$@"; then
+    echo "Building $name from $(basename "$src")" >&2
+    begin_build
+    rm -rf "$cache/build-$name"
+    "${cross_cmake[@]}" -S "$src" -B "$cache/build-$name" -DCMAKE_INSTALL_PREFIX="$prefix.partial" "$@" >&2
+    nice -n 10 cmake --build "$cache/build-$name" -j "$jobs" >&2
+    cmake --install "$cache/build-$name" >&2
+    rm -rf "$cache/build-$name"
+    end_build
+  fi
+  prefixes+=("$prefix")
 }
 
 build_nghttp2() {
   build_with_cmake nghttp2 nghttp2 -DENABLE_LIB_ONLY=ON -DENABLE_STATIC_LIB=ON -DENABLE_SHARED_LIB=OFF \
     -DENABLE_DOC=OFF -DBUILD_TESTING=OFF -DHAVE_CLOCK_GETTIME=OFF -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB
+  nghttp2=$prefix
 }
 
 build_curl() {
   # Schannel: Windows' own TLS and certificate store, nothing to ship. Only HTTP(S) is needed.
+  # nghttp2's folder (and so its key) is one of the options: a new nghttp2 rebuilds curl.
   build_with_cmake curl curl -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF \
     -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON \
     -DCURL_USE_LIBSSH2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=ON \
     -DENABLE_UNICODE=ON -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_ZLIB=ON \
     -DZLIB_LIBRARY="$mingw/lib/libz.a" -DZLIB_INCLUDE_DIR="$mingw/include" \
-    -DUSE_NGHTTP2=ON -DNGHTTP2_INCLUDE_DIR="$deps/include" -DNGHTTP2_LIBRARY="$deps/lib/libnghttp2.a" \
+    -DUSE_NGHTTP2=ON -DNGHTTP2_INCLUDE_DIR="$nghttp2/include" -DNGHTTP2_LIBRARY="$nghttp2/lib/libnghttp2.a" \
     -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB
 }
 
 build_minizip() {
-  [ -f "$deps/.minizip" ] && return
   local src
   src=$(fetch zlib)
-  echo "Building minizip from $(basename "$src")" >&2
-  local build=$out/build-minizip
-  rm -rf "$build" && mkdir -p "$build" "$deps/include/minizip" "$deps/lib"
-  local f
-  for f in ioapi iowin32 unzip zip; do
-    nice -n 10 "$triplet-gcc-posix" -O2 -c "$src/contrib/minizip/$f.c" -I"$mingw/include" -o "$build/$f.o"
-  done
-  "$triplet-ar" rcs "$deps/lib/libminizip.a" "$build"/*.o
-  cp "$src"/contrib/minizip/{ioapi,iowin32,unzip,zip}.h "$deps/include/minizip/"
-  basename "$src" >"$deps/.minizip"
+  if ! cached minizip "$(basename "$src")" -O2; then
+    echo "Building minizip from $(basename "$src")" >&2
+    begin_build
+    local build=$prefix.partial/objects
+    mkdir -p "$build" "$prefix.partial/include/minizip" "$prefix.partial/lib"
+    local f
+    for f in ioapi iowin32 unzip zip; do
+      nice -n 10 "$triplet-gcc-posix" -O2 -c "$src/contrib/minizip/$f.c" -I"$mingw/include" -o "$build/$f.o"
+    done
+    "$triplet-ar" rcs "$prefix.partial/lib/libminizip.a" "$build"/*.o
+    rm -rf "$build"
+    cp "$src"/contrib/minizip/{ioapi,iowin32,unzip,zip}.h "$prefix.partial/include/minizip/"
+    end_build
+  fi
+  prefixes+=("$prefix")
 }
 
 copy_headers() {
-  [ -f "$deps/.headers" ] && return
-  mkdir -p "$deps/header-only"
-  local d
-  for d in nlohmann CLI fmt spdlog date; do
-    cp -r "/usr/include/$d" "$deps/header-only/"
-  done
-  touch "$deps/.headers"
+  local d versions
+  versions=$(dpkg-query -W -f='${Package} ${Version}\n' nlohmann-json3-dev libcli11-dev libspdlog-dev libfmt-dev \
+    libhowardhinnant-date-dev)
+  if ! cached headers "$versions"; then
+    begin_build
+    mkdir -p "$prefix.partial/header-only"
+    for d in nlohmann CLI fmt spdlog date; do
+      cp -r "/usr/include/$d" "$prefix.partial/header-only/"
+    done
+    end_build
+  fi
+  prefixes+=("$prefix")
+}
+
+# One folder the project's build sees: the libraries' folders merged, itself cached under the key of their
+# folders (hard links where the file system allows).
+merge_prefixes() {
+  if ! cached merged "${prefixes[@]}"; then
+    begin_build
+    local p
+    for p in "${prefixes[@]}"; do
+      cp -al "$p/." "$prefix.partial/" 2>/dev/null || cp -a "$p/." "$prefix.partial/"
+    done
+    rm -f "$prefix.partial/.complete"
+    end_build
+  fi
+  deps=$prefix
 }
 
 started=$(date +%s)
-mkdir -p "$deps"
+mkdir -p "$cache"
+# Two builds on one machine (worktrees, CI) take turns on the cache instead of building the same library twice.
+exec 9>"$cache/.lock"
+flock 9
+prefixes=()
 copy_headers
 build_nghttp2
 build_curl
 build_minizip
-echo "Third-party libraries ready in $(( $(date +%s) - started )) s" >&2
+merge_prefixes
+flock -u 9
+export VELTANE_WINDOWS_DEPS=$deps
+echo "Third-party libraries ready in $(( $(date +%s) - started )) s: $deps" >&2
 
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-if [ ! -f "$out/app/build.ninja" ]; then
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")}
+fi
+# Configured again when the libraries' folder changed (a library was rebuilt under a new key).
+if [ ! -f "$out/app/build.ninja" ] || ! grep -qxF "VELTANE_WINDOWS_DEPS:PATH=$deps" "$out/app/CMakeCache.txt"; then
   cmake -S . -B "$out/app" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DVELTANE_WERROR=ON -DVELTANE_BUILD_TESTS=OFF -DVELTANE_WINDOWS_DEPS="$deps" "${launcher[@]}"
 fi

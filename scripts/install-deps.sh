@@ -19,7 +19,7 @@ run_packages=(
   python3 openssl
 )
 test_packages=(
-  libgtest-dev libgmock-dev python3-pytest
+  libgtest-dev libgmock-dev python3-pytest ccache
   # clipboard tests under a real X server; the completion scripts under the real shells
   xvfb xclip zsh fish
   # the .deb test: cpack's DEB generator finds the binary with `file` and its dependencies with dpkg-shlibdeps
