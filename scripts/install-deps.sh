@@ -17,6 +17,8 @@ run_packages=(
   help2man bash-completion
   # run.sh --demo: the service emulator and its throwaway CA
   python3 openssl
+  # the window (veltane-installer-gui): wxWidgets on GTK 3, whose headers name controls for screen readers
+  libwxgtk3.2-dev libgtk-3-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev python3-pytest ccache
@@ -28,6 +30,9 @@ test_packages=(
   desktop-file-utils appstream
   # benchmarks and fuzzing; nginx-light is the HTTP/2 front of the emulator (never run as a service)
   hyperfine time curl nginx-light clang libclang-rt-14-dev
+  # the window's tests: a private X server and session bus, the accessibility bus and its Python client,
+  # a keyboard for modal dialogs, a CJK font for the Chinese window and Gdk to photograph it
+  dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 gir1.2-gtk-3.0 xdotool x11-utils fonts-wqy-microhei
   # the Windows build and its tests under Wine (test.sh runs them where wine is installed)
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine
 )

@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "locales/catalogue_sources.hpp"
@@ -26,8 +29,20 @@ const Catalogue& catalogue() {
 
 namespace {
 
-std::string& locale_setting() {
-  static std::string locale = "en";
+// Each locale name ever set, kept for the whole run: current_locale() hands out views of them while the
+// window may switch the language on another thread.
+struct LocaleNames {
+  std::mutex mutex;
+  std::set<std::string, std::less<>> names{"en"};
+};
+
+LocaleNames& locale_names() {
+  static LocaleNames* const instance = new LocaleNames();
+  return *instance;
+}
+
+std::atomic<const std::string*>& locale_setting() {
+  static std::atomic<const std::string*> locale{&*locale_names().names.find("en")};
   return locale;
 }
 
@@ -89,11 +104,13 @@ std::string substitute(std::string_view text, const Arguments& arguments) {
 }
 
 void set_current_locale(std::string locale) {
-  locale_setting() = std::move(locale);
+  auto& names = locale_names();
+  const std::lock_guard lock(names.mutex);
+  locale_setting().store(&*names.names.insert(std::move(locale)).first);
 }
 
 std::string_view current_locale() {
-  return locale_setting();
+  return *locale_setting().load();
 }
 
 std::string translate(std::string_view key, const Arguments& arguments) {

@@ -23,8 +23,8 @@ using Arguments = std::vector<std::pair<std::string_view, std::string>>;
 // Replaces each "%{name}" whose name is among `arguments`, once, left to right; others stay as written.
 std::string substitute(std::string_view text, const Arguments& arguments);
 
-// The process's locale, "en" until start-up sets the user's (see user_locale.hpp). Set it once, before
-// other threads translate: lookups read it without a lock.
+// The process's locale, "en" until start-up sets the user's (see user_locale.hpp). The window may change it
+// while other threads translate: a lookup then gets the old or the new locale's text, never a torn one.
 void set_current_locale(std::string locale);
 std::string_view current_locale();
 

@@ -111,6 +111,16 @@ void check() {
   if (const int number = first_signal.load(); number != 0) throw InterruptedError(number);
 }
 
+void request() noexcept {
+  on_stop(os::stop_interrupt, false);
+}
+
+void reset() noexcept {
+  first_signal.store(0);
+  signals_seen.store(0);
+  reported.store(false);
+}
+
 void set_interrupted_text(const char* text) noexcept {
   interrupted_text.store(text);
 }

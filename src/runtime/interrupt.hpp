@@ -51,6 +51,13 @@ int exit_status() noexcept;
 // Throws InterruptedError when an interruption was requested.
 void check();
 
+// What Ctrl-C does, asked for by the program itself (the window's Cancel): the same flag and wake-ups, so
+// the work unwinds the same way; a second request ends the process as a second Ctrl-C does.
+void request() noexcept;
+// Forgets an interruption once the work it stopped has unwound, so a window can start another
+// installation. Only while no work that checks the flag is running.
+void reset() noexcept;
+
 // The line that reports an interruption (a literal with static storage), used by the front end and by
 // the immediate exit on a second signal.
 void set_interrupted_text(const char* text) noexcept;
