@@ -4,6 +4,7 @@ set(app_id net.veltanemc.installer)
 set(gui_dir ${CMAKE_BINARY_DIR}/gui-package)
 
 install(TARGETS veltane-installer-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
+veltane_strip_notes(veltane-installer-gui gui)
 
 if(NOT WIN32)
   # Software centres show the newest release of the metadata: it must be this version.
@@ -47,6 +48,12 @@ if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/${app_id}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT gui)
   add_custom_target(veltane_gui_package_files ALL DEPENDS ${gui_outputs})
+
+  # Both packages come from one source: the same copyright file and changelog (Packaging.cmake).
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/deb/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veltane-installer-gui COMPONENT gui)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/deb/gui-lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME veltane-installer-gui COMPONENT gui)
 endif()
 
 set(CPACK_DEBIAN_GUI_PACKAGE_NAME veltane-installer-gui)

@@ -9,6 +9,39 @@ option(VELTANE_DOCS "Make the manual page and the shell completions (runs the bu
        ${VELTANE_DOCS_DEFAULT})
 
 install(TARGETS veltane-installer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped installation (the package's) also loses the compiler's notes, as Debian's dh_strip does.
+function(veltane_strip_notes program component)
+  if(CMAKE_OBJCOPY)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT ${component})
+  endif()
+endfunction()
+veltane_strip_notes(veltane-installer cli)
+
+# The copyright file (Debian's machine-readable format, naming what is compiled into the program) and the
+# changelog, whose newest entry must be this version.
+set(package_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/veltane-installer)
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/deb/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^veltane-installer \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/deb/changelog must begin with an entry for ${PROJECT_VERSION}: ${changelog_head}")
+endif()
+find_program(VELTANE_GZIP gzip REQUIRED)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  # -n: no name or time stamp in the archive, so equal changelogs give equal files.
+  COMMAND ${VELTANE_GZIP} -9n < ${PROJECT_SOURCE_DIR}/packaging/deb/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/deb/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(veltane_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/deb/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${package_doc_dir})
+# Each override says why, in the comment above it (tests/e2e/test_package.py checks that).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/deb/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME veltane-installer)
 
 if(VELTANE_DOCS)
   set(docs_dir ${CMAKE_BINARY_DIR}/docs)
@@ -26,8 +59,7 @@ if(VELTANE_DOCS)
   set(doc_outputs ${completion_outputs})
 
   find_program(VELTANE_HELP2MAN help2man)
-  find_program(VELTANE_GZIP gzip)
-  if(VELTANE_HELP2MAN AND VELTANE_GZIP)
+  if(VELTANE_HELP2MAN)
     add_custom_command(
       OUTPUT ${docs_dir}/veltane-installer.1 ${docs_dir}/veltane-installer.1.gz
       COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:veltane-installer> -DHELP2MAN=${VELTANE_HELP2MAN}
@@ -42,7 +74,7 @@ if(VELTANE_DOCS)
     list(APPEND doc_outputs ${docs_dir}/veltane-installer.1.gz)
     install(FILES ${docs_dir}/veltane-installer.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   else()
-    message(WARNING "help2man or gzip not found: no manual page (scripts/install-deps.sh installs help2man)")
+    message(WARNING "help2man not found: no manual page (scripts/install-deps.sh installs help2man)")
   endif()
   add_custom_target(veltane_docs ALL DEPENDS ${doc_outputs})
 
@@ -93,10 +125,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME veltane-installer)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# A tool in /usr/bin; "games" is for games, which Debian installs in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from dpkg-shlibdeps; every request is HTTPS, checked against the system's CAs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS ca-certificates)
 set(CPACK_STRIP_FILES ON)
-# Java runs only the server that "server … run" starts; a clipboard tool only serves "-c true".
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS default-jre-headless)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xclip | xsel | wl-clipboard")
+# Java runs only the server that "server … run" starts (which names the package when Java is missing),
+# and is most of what a default installation would pull in; a clipboard tool only serves "-c true".
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "default-jre-headless | java-runtime-headless, xclip | xsel | wl-clipboard")
 include(CPack)

@@ -13,10 +13,14 @@ add_custom_command(
   COMMENT "Making the window's icon from the logo"
   VERBATIM)
 
+# The target lives in src/gui: the icon reaches it through a target of this folder, and the resource
+# script's dependencies are set in that folder.
+add_custom_target(veltane_gui_icon DEPENDS ${icon_dir}/veltane-installer-gui.ico)
+add_dependencies(veltane-installer-gui veltane_gui_icon)
 set(rc ${PROJECT_SOURCE_DIR}/src/gui/windows/veltane-installer-gui.rc)
-set_source_files_properties(${rc} PROPERTIES
-  OBJECT_DEPENDS "${icon_dir}/veltane-installer-gui.ico;${PROJECT_SOURCE_DIR}/src/gui/windows/veltane-installer-gui.manifest")
 target_sources(veltane-installer-gui PRIVATE ${rc})
+set_source_files_properties(${rc} TARGET_DIRECTORY veltane-installer-gui PROPERTIES
+  OBJECT_DEPENDS "${icon_dir}/veltane-installer-gui.ico;${PROJECT_SOURCE_DIR}/src/gui/windows/veltane-installer-gui.manifest")
 # windres finds the icon, the manifest and wx.rc's own files through the include path.
 target_include_directories(veltane-installer-gui PRIVATE ${icon_dir} ${PROJECT_SOURCE_DIR}/src/gui/windows)
 target_link_options(veltane-installer-gui PRIVATE -static)

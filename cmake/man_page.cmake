@@ -15,6 +15,12 @@ foreach(request IN ITEMS --help-all --version)
     message(FATAL_ERROR "${BINARY} ${request} failed: ${status}")
   endif()
   string(REPLACE "${WORK_DIR}/cwd" "." text "${text}")
+  # The about line above the usage would end DESCRIPTION as a stray paragraph; NAME already says it.
+  if(request STREQUAL "--help-all" AND NOT text MATCHES "^Usage:")
+    string(FIND "${text}" "\n" line_end)
+    math(EXPR line_end "${line_end} + 1")
+    string(SUBSTRING "${text}" ${line_end} -1 text)
+  endif()
   file(WRITE "${WORK_DIR}/${request}.txt" "${text}")
 endforeach()
 

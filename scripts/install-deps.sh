@@ -26,6 +26,8 @@ test_packages=(
   xvfb xclip zsh fish
   # the .deb test: cpack's DEB generator finds the binary with `file` and its dependencies with dpkg-shlibdeps
   dpkg-dev file
+  # the lintian test checks every package cpack makes
+  lintian
   # the window's package: its desktop entry and AppStream metadata are validated
   desktop-file-utils appstream
   # benchmarks and fuzzing; nginx-light is the HTTP/2 front of the emulator (never run as a service)

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Photographs the Windows window program under Wine for the README: English and simplified Chinese, with
 its lists filled from the bundled service emulator, into docs/screenshots/windows-<language>.png.
 
@@ -59,8 +59,8 @@ def main() -> None:
         link_cjk_font(env)
         probe = build_probe(work)
         for language in LANGUAGES:
-            run_env = dict(env, **emulator.env(), SSL_CERT_FILE=windows_path(Path(emulator.ca_file)),
-                           VELTANE_LANG=language)
+            run_env = {**env, **emulator.env(), "SSL_CERT_FILE": windows_path(Path(emulator.ca_file)),
+                       "VELTANE_LANG": language}
             window = WineWindow(PROGRAM, probe, run_env, work)
             try:
                 shown = window.main_window(lists_filled, "window with filled lists")

@@ -39,6 +39,26 @@ std::string temporary_name(std::string_view target_name, TemporaryName name, std
 
 }  // namespace
 
+namespace {
+
+// "No such file or directory" about a folder that is there would send the user looking for the wrong
+// thing: that is what file systems such as /proc answer to a new file.
+InstallerError creation_failure(const std::filesystem::path& folder, int error) {
+  std::error_code ignored;
+  if (error == ENOENT && std::filesystem::is_directory(folder, ignored)) {
+    return InstallerError(fmt::format("{}: no file can be created in this folder: its file system takes no new "
+                                      "files (as /proc does); choose another folder",
+                                      os::utf8_of(folder)));
+  }
+  return InstallerError::from_os_about(std::error_code(error, std::generic_category()), folder);
+}
+
+}  // namespace
+
+void require_new_files_allowed(const std::filesystem::path& folder) {
+  const TemporaryFile probe(folder, "probe", TemporaryName::tmp);
+}
+
 TemporaryFile::TemporaryFile(const std::filesystem::path& folder, std::string_view target_name,
                              TemporaryName name) {
   std::random_device entropy;
@@ -61,8 +81,7 @@ TemporaryFile::TemporaryFile(const std::filesystem::path& folder, std::string_vi
       return;
     }
     temporary_files.remove(candidate);
-    if (error != EEXIST)
-      throw InstallerError::from_os_about(std::error_code(error, std::generic_category()), folder);
+    if (error != EEXIST) throw creation_failure(folder, error);
   }
   throw InstallerError::from_os_about(std::error_code(EEXIST, std::generic_category()), folder);
 }

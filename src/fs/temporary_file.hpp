@@ -48,4 +48,8 @@ class TemporaryFile {
   bool owned_ = true;
 };
 
+// Checks before anything is written that a file can be created in `folder` (by making one and removing
+// it); InstallerError naming the folder and the cause otherwise.
+void require_new_files_allowed(const std::filesystem::path& folder);
+
 }  // namespace veltane::fs

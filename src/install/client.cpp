@@ -11,9 +11,11 @@
 #include "fs/file_name.hpp"
 #include "fs/folder_lock.hpp"
 #include "fs/leftovers.hpp"
+#include "fs/temporary_file.hpp"
 #include "install/prefetch.hpp"
 #include "launcher_files/agent_argument.hpp"
 #include "launcher_files/launcher_profiles.hpp"
+#include "launcher_files/profile_name.hpp"
 #include "locales/catalogue.hpp"
 #include "runtime/interrupt.hpp"
 #include "services/manifest.hpp"
@@ -76,12 +78,15 @@ std::string compact(const Json& document) {
 
 }  // namespace
 
-void install(const InstallSelection& selection, const fs::path& destination, bool update_profiles,
-             const runtime::Progress& progress) {
+std::string install(const InstallSelection& selection, const fs::path& destination, bool update_profiles,
+                    const runtime::Progress& progress) {
   if (!directory_exists(destination)) {
     throw InstallerError(
         locales::translate("client.error.directory_does_not_exist", {{"dir", text::path_text(destination)}}));
   }
+  // Before anything is written: a run that cannot finish must not leave version entries behind.
+  veltane::fs::require_new_files_allowed(destination);
+  if (update_profiles) launcher_files::require_profiles_file(destination);
   prefetch_client(selection);
 
   progress.report(0.2F,
@@ -144,6 +149,12 @@ void install(const InstallSelection& selection, const fs::path& destination, boo
   // A killed run may have left a temporary profiles file here.
   veltane::fs::remove_leftovers(destination, veltane::fs::Depth::folder_only);
   progress.report(1.0F, locales::translate("client.info.done"));
+  if (update_profiles) {
+    return locales::translate(
+        "client.info.next_step",
+        {{"profile", launcher_files::profile_name(generation, selection.loader_type, selection.game_version.id)}});
+  }
+  return locales::translate("client.info.next_step_without_profile", {{"version", profile_id}});
 }
 
 }  // namespace veltane::install::client

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "install/install_selection.hpp"
 #include "runtime/progress.hpp"
@@ -12,7 +13,8 @@ namespace veltane::install::client {
 // the profiles file; removed when it is done.
 inline constexpr const char* lock_file_name = ".veltane-installer.lock";
 
-void install(const InstallSelection& selection, const std::filesystem::path& destination,
-             bool update_profiles, const runtime::Progress& progress);
+// Returns the next step for the player: the profile to pick in the launcher.
+std::string install(const InstallSelection& selection, const std::filesystem::path& destination,
+                    bool update_profiles, const runtime::Progress& progress);
 
 }  // namespace veltane::install::client

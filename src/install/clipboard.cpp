@@ -4,7 +4,7 @@
 
 namespace veltane::install::clipboard {
 
-bool set_text(std::string_view text) {
+os::ClipboardResult set_text(std::string_view text) {
   return os::copy_to_clipboard(text);
 }
 

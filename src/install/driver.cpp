@@ -57,44 +57,44 @@ InstallSelection resolve_selection(const InstallOptions& options, services::Side
   };
 }
 
-InstallationResult install_client(const ClientCommand& command, const runtime::Progress& progress) {
+InstallationReport install_client(const ClientCommand& command, const runtime::Progress& progress) {
   const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
   try {
-    client::install(selection, command.dir, command.generate_profile, progress);
+    return {InstallationResult::Installed, client::install(selection, command.dir, command.generate_profile, progress)};
   } catch (const InstallerError& error) {
     throw with_hint(error, command.dir);
   }
-  return InstallationResult::Installed;
 }
 
-InstallationResult install_server(const ServerCommand& command, const runtime::Progress& progress) {
+InstallationReport install_server(const ServerCommand& command, const runtime::Progress& progress) {
   const InstallSelection selection = resolve_selection(command.install, services::Side::Server);
   try {
     if (command.run) {
       std::optional<std::vector<std::string>> java_args;
       if (command.run->args) java_args = split_java_arguments(*command.run->args);
-      return server::install_and_run(selection, command.dir, command.run->java, java_args, progress);
+      // The server is running: what to do next is up to it.
+      return {server::install_and_run(selection, command.dir, command.run->java, java_args, progress), {}};
     }
-    server::install(selection, command.dir, command.download_minecraft, progress);
+    return {InstallationResult::Installed,
+            server::install(selection, command.dir, command.download_minecraft, progress)};
   } catch (const InstallerError& error) {
     throw with_hint(error, command.dir);
   }
-  return InstallationResult::Installed;
 }
 
-InstallationResult install_mmc(const MmcCommand& command, const runtime::Progress& progress) {
+InstallationReport install_mmc(const MmcCommand& command, const runtime::Progress& progress) {
   const InstallSelection selection = resolve_selection(command.install, services::Side::Client);
   try {
-    instance::install(selection, command.dir, command.copy_profile_path, command.generate_zip, progress);
+    return {InstallationResult::Installed,
+            instance::install(selection, command.dir, command.copy_profile_path, command.generate_zip, progress)};
   } catch (const InstallerError& error) {
     throw with_hint(error, command.dir);
   }
-  return InstallationResult::Installed;
 }
 
 }  // namespace
 
-InstallationResult do_install(InstallRequest request, const runtime::Progress& progress) {
+InstallationReport do_install(InstallRequest request, const runtime::Progress& progress) {
   // Every request of the installation: asked once, started as early as the installers allow.
   net::RequestPlan plan;
   // The Wendle requests need no selection. (Not for "server run": it may find the server installed.)
@@ -106,7 +106,7 @@ InstallationResult do_install(InstallRequest request, const runtime::Progress& p
   if (request.client) return install_client(*request.client, progress);
   if (request.server) return install_server(*request.server, progress);
   if (request.mmc) return install_mmc(*request.mmc, progress);
-  return InstallationResult::NothingInstalled;
+  return {};
 }
 
 }  // namespace veltane::install

@@ -8,6 +8,6 @@
 namespace veltane::install {
 
 // Runs on the installation thread; throws InstallerError on failure.
-InstallationResult do_install(InstallRequest request, const runtime::Progress& progress);
+InstallationReport do_install(InstallRequest request, const runtime::Progress& progress);
 
 }  // namespace veltane::install

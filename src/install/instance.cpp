@@ -1,6 +1,8 @@
 // Instance generation for MultiMC / PrismLauncher: every fetch first, then the files through a Writer.
 #include "install/instance.hpp"
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "fs/atomic_file.hpp"
 #include "fs/file_name.hpp"
 #include "fs/leftovers.hpp"
+#include "fs/temporary_file.hpp"
 #include "install/clipboard.hpp"
 #include "install/prefetch.hpp"
 #include "launcher_files/instance_templates.hpp"
@@ -122,8 +125,8 @@ std::string get_mmc_launch_json(const services::manifest::MinecraftVersion& game
               2);
 }
 
-void install(const InstallSelection& selection, const fs::path& output_dir, bool copy_profile_path,
-             bool generate_zip, const runtime::Progress& progress) {
+std::string install(const InstallSelection& selection, const fs::path& output_dir, bool copy_profile_path,
+                    bool generate_zip, const runtime::Progress& progress) {
   const std::string& game_id = selection.game_version.id;
   const std::string loader_display(services::display_name(selection.loader_type));
   progress.report(0.1F, locales::translate("mmc.info.starting_installation",
@@ -139,6 +142,7 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
 
   if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(output_dir); });
+  veltane::fs::require_new_files_allowed(canonical_dir);
   prefetch_instance(selection);
 
   progress.report(0.2F, locales::translate("mmc.info.fetching_version_information"));
@@ -245,10 +249,19 @@ void install(const InstallSelection& selection, const fs::path& output_dir, bool
   // A killed run may have left a temporary archive here.
   veltane::fs::remove_leftovers(canonical_dir, veltane::fs::Depth::folder_only);
 
-  if (copy_profile_path && !clipboard::set_text(output_path.string())) {
-    throw InstallerError(locales::translate("mmc.error.failed_to_copy_path"));
+  if (copy_profile_path) {
+    const os::ClipboardResult copied = clipboard::set_text(output_path.string());
+    if (copied != os::ClipboardResult::copied) {
+      const char* why = copied == os::ClipboardResult::no_display ? "mmc.error.clipboard_no_display"
+                        : copied == os::ClipboardResult::no_tool  ? "mmc.error.clipboard_no_tool"
+                                                                  : "mmc.error.clipboard_tool_failed";
+      throw InstallerError(fmt::format("{}: {}", locales::translate("mmc.error.failed_to_copy_path"),
+                                       locales::translate(why)));
+    }
   }
   progress.report(1.0F, locales::translate("mmc.info.done"));
+  return locales::translate(generate_zip ? "mmc.info.next_step_zip" : "mmc.info.next_step_folder",
+                            {{"path", text::path_text(output_path)}});
 }
 
 }  // namespace veltane::install::instance

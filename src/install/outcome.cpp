@@ -12,7 +12,7 @@ InstallationOutcome run_installation(InstallRequest request, const runtime::Prog
   namespace interrupt = runtime::interrupt;
   InstallationOutcome outcome;
   try {
-    outcome.result = do_install(std::move(request), progress);
+    outcome.report = do_install(std::move(request), progress);
   } catch (const InstallerError& error) {
     if (interrupt::requested()) {
       outcome.interrupted = true;

@@ -13,7 +13,7 @@
 namespace veltane::install {
 
 struct InstallationOutcome {
-  std::optional<InstallationResult> result;
+  std::optional<InstallationReport> report;
   std::optional<InstallerError> error;
   // Stopped by an interruption (runtime/interrupt.hpp); also a failure while stopping, which the stop
   // most likely caused. Nothing is half-written either way.

@@ -19,6 +19,7 @@
 #include "fs/file_name.hpp"
 #include "fs/leftovers.hpp"
 #include "fs/read_file.hpp"
+#include "fs/temporary_file.hpp"
 #include "install/launch_archive.hpp"
 #include "install/prefetch.hpp"
 #include "locales/catalogue.hpp"
@@ -34,6 +35,7 @@
 #include "services/maven.hpp"
 #include "services/maven_coordinates.hpp"
 #include "services/meta.hpp"
+#include "text/path_text.hpp"
 #include "text/utf8.hpp"
 
 namespace veltane::install::server {
@@ -174,6 +176,7 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   progress.report(
       0.1F, translate("server.info.starting_installation", installation_arguments(selection, entered_dir)));
   const fs::path canonical_dir = filesystem_call([&] { return fs::canonical(entered_dir); });
+  veltane::fs::require_new_files_allowed(canonical_dir);
   remove_loader_caches(canonical_dir);
   prefetch_server(selection, download_server);
 
@@ -299,10 +302,22 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   veltane::fs::remove_leftovers(libraries_dir, veltane::fs::Depth::with_subfolders);
 }
 
-void install(const InstallSelection& selection, const fs::path& server_dir, bool download_server,
-             const runtime::Progress& progress) {
+std::string install(const InstallSelection& selection, const fs::path& server_dir, bool download_server,
+                    const runtime::Progress& progress) {
   install_path(selection, server_dir, download_server, progress);
   progress.report(1.0F, translate("server.info.installed", installation_arguments(selection, server_dir)));
+
+  const fs::path folder = filesystem_call([&] { return fs::canonical(server_dir); });
+  const locales::Arguments arguments{
+      {"dir", text::path_text(folder)},
+      {"jar", os::utf8_of(launch_archive_path(server_dir, selection.loader_type).filename())},
+      {"version", selection.game_version.id}};
+  // Without the game's own jar the launcher can only fail, with a Java stack trace.
+  std::error_code error;
+  if (!fs::is_regular_file(folder / "server.jar", error)) {
+    return translate("server.info.next_step_without_game_jar", arguments);
+  }
+  return translate("server.info.next_step", arguments);
 }
 
 namespace {
@@ -326,6 +341,15 @@ bool installation_present(const fs::path& launch_archive, const std::string& gam
   }
 }
 
+// The package suggests a Java runtime rather than pulling one in for everyone.
+constexpr std::string_view install_java_hint =
+#ifdef _WIN32
+    "Install a Java runtime, or give its java.exe with --java.";
+#else
+    "Install a Java runtime (on Debian and Ubuntu: sudo apt install default-jre-headless), or give its java "
+    "with --java.";
+#endif
+
 // Starts `program` (looked up on PATH when it has no folder part) in `working_dir` with inherited streams.
 os::ChildProcess spawn(const std::string& program, const std::vector<std::string>& arguments,
                        const fs::path& working_dir) {
@@ -334,9 +358,9 @@ os::ChildProcess spawn(const std::string& program, const std::vector<std::string
   } catch (const std::system_error& error) {
     const bool on_path = !os::path_from_utf8(program).has_parent_path();
     if (error.code().value() == ENOENT) {
-      throw InstallerError(on_path
-                               ? fmt::format("Java was not found: there is no \"{}\" on the PATH.", program)
-                               : fmt::format("Java was not found at {}.", program));
+      throw InstallerError(on_path ? fmt::format("Java was not found: there is no \"{}\" on the PATH. {}", program,
+                                                 install_java_hint)
+                                   : fmt::format("Java was not found at {}.", program));
     }
     throw InstallerError(fmt::format("Java could not be started from {}: {}", program,
                                      InstallerError::from_errno(error.code().value()).what()));

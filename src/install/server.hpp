@@ -18,9 +18,10 @@ namespace veltane::install::server {
 void install_path(const InstallSelection& selection, const std::filesystem::path& server_dir,
                   bool download_server, const runtime::Progress& progress);
 
-// install_path, then the closing report.
-void install(const InstallSelection& selection, const std::filesystem::path& server_dir, bool download_server,
-             const runtime::Progress& progress);
+// install_path, then the closing report. Returns the next step for the admin: where the server is and how
+// to start it, or first how to get the game's server jar when it is not there.
+std::string install(const InstallSelection& selection, const std::filesystem::path& server_dir,
+                    bool download_server, const runtime::Progress& progress);
 
 // Installs when the directory holds no launch archive for this game version, then starts the server.
 // The wait for the server runs as a background task (ui/background_tasks.hpp) that the process joins; the

@@ -54,10 +54,11 @@ void explain_generation_failure(const InstallerError& error, services::Generatio
     throw error;  // the first failure is the one to report
   }
   if (*generation <= known.latest) throw error;
+  // What to do first; the failed request after it, for whoever looks closer.
   throw InstallerError(
-      fmt::format("{} (the service does not know generation {}: its latest generation is {}, its "
-                  "stable one {}; 'veltane-installer intermediary-generations' lists them)",
-                  error.what(), *generation, known.latest, known.stable));
+      fmt::format("The service does not know generation {}: its latest generation is {}, its stable one {} "
+                  "('veltane-installer intermediary-generations' lists them). The request said: {}",
+                  *generation, known.latest, known.stable, error.what()));
 }
 
 MinecraftInformation get_minecraft_information(services::Generation generation) {

@@ -44,6 +44,13 @@ std::optional<fs::path> choose_profiles_file(const fs::path& game_dir) {
   throw InstallerError(locales::translate(key, arguments));
 }
 
+// The launcher writes its profiles file on its first start; until then there is nothing to add a profile to.
+[[noreturn]] void fail_without_profiles_file(const fs::path& game_dir) {
+  throw InstallerError(fmt::format(
+      "{} {}", locales::translate("client.error.could_not_find_launcher_profiles_json"),
+      locales::translate("client.error.start_launcher_once", {{"path", text::path_text(game_dir / profiles_file)}})));
+}
+
 struct ProfilesText {
   std::string text;
   veltane::fs::FileIdentity identity;  // of the file the text was read from
@@ -129,12 +136,16 @@ std::string edited_profiles(const std::string& text, const std::string& profile_
 
 }  // namespace
 
+void require_profiles_file(const fs::path& game_dir) {
+  if (!choose_profiles_file(game_dir)) fail_without_profiles_file(game_dir);
+}
+
 void update_profiles(const fs::path& game_dir, const std::string& profile_id,
                      const services::manifest::MinecraftVersion& game_version,
                      services::LoaderType loader_type, std::uint32_t generation,
                      const std::function<void()>& before_replace) {
   const std::optional<fs::path> file = choose_profiles_file(game_dir);
-  if (!file) fail("client.error.could_not_find_launcher_profiles_json");
+  if (!file) fail_without_profiles_file(game_dir);
 
   // A launcher may rewrite the file while we edit it: then the edit is made again on what it wrote, once.
   // Overwriting a second change would lose it, so that ends the installation instead.

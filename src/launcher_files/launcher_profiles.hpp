@@ -15,6 +15,10 @@ namespace veltane::launcher_files {
 inline constexpr const char* microsoft_store_profiles_file = "launcher_profiles_microsoft_store.json";
 inline constexpr const char* profiles_file = "launcher_profiles.json";
 
+// Fails, naming the file the launcher would create and saying what to do, when the folder has no profiles
+// file yet (the launcher has never been started there).
+void require_profiles_file(const std::filesystem::path& game_dir);
+
 // Adds the profile "Veltane Gen<N> <Loader> <version>" pointing at `profile_id`, or re-points the one
 // stored under that key. The file is replaced as a whole only on success; every failure leaves it
 // exactly as it was. When another program (the launcher) rewrites the file between our read and our

@@ -9,6 +9,7 @@
 #include "net/client.hpp"
 #include "net/redact.hpp"
 #include "net/request_plan.hpp"
+#include "net/transfer_failure.hpp"
 #include "runtime/interrupt.hpp"
 
 namespace veltane::net {
@@ -224,8 +225,8 @@ void Transfer::complete(CURLcode result) {
     throw InstallerError(message);
   }
   if (result != CURLE_OK && !(status_failed && result == CURLE_WRITE_ERROR)) {
-    std::string cause = curl_easy_strerror(result);
-    if (error_text_[0] != '\0') cause += fmt::format(": {}", error_text_.data());
+    const std::string cause = describe_transfer_failure(
+        {result, shown_url, error_text_.data(), easy_.info_long(CURLINFO_OS_ERRNO)});
     const char* kind = result == CURLE_TOO_MANY_REDIRECTS ? "error following redirect"
                        : code == 0                        ? "error sending request"
                                                           : "error reading response body";

@@ -89,24 +89,25 @@ bool wait_for_success(pid_t child) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool run_tool(const std::vector<std::string>& tool, std::string_view text) {
+ClipboardResult run_tool(const std::vector<std::string>& tool, std::string_view text) {
+  constexpr auto failed = ClipboardResult::failed;
   int ends[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return failed;
   FileDescriptor ours(ends[0]);
   FileDescriptor theirs(ends[1]);
 
   SpawnFileActions actions;
-  if (!actions.ok()) return false;
+  if (!actions.ok()) return failed;
   // Output to /dev/null: xclip leaves a process holding the selection, and it would hold a captured
   // pipe open forever.
   if (::posix_spawn_file_actions_adddup2(actions.get(), theirs.get(), STDIN_FILENO) != 0 ||
       ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0 ||
       ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0) != 0) {
-    return false;
+    return failed;
   }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // The tool may outlive us (xclip serves the selection): it must not keep our connections open.
-  if (::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1) != 0) return false;
+  if (::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1) != 0) return failed;
 #endif
 
   std::vector<char*> argv;
@@ -114,22 +115,31 @@ bool run_tool(const std::vector<std::string>& tool, std::string_view text) {
   argv.push_back(nullptr);
 
   pid_t child = 0;
-  if (::posix_spawnp(&child, argv[0], actions.get(), nullptr, argv.data(), environ) != 0) return false;
+  // glibc reports a program that cannot be executed here (ENOENT: not installed).
+  if (const int error = ::posix_spawnp(&child, argv[0], actions.get(), nullptr, argv.data(), environ); error != 0) {
+    return error == ENOENT ? ClipboardResult::no_tool : failed;
+  }
   theirs.reset();
   bool sent = send_all(ours.get(), text);
   // End of input: the tool reads until the stream closes.
   ours.reset();
   bool exited_ok = wait_for_success(child);
-  return sent && exited_ok;
+  return sent && exited_ok ? ClipboardResult::copied : failed;
 }
 
 }  // namespace
 
-bool copy_to_clipboard(std::string_view text) {
-  for (const auto& tool : candidate_tools()) {
-    if (run_tool(tool, text)) return true;
+ClipboardResult copy_to_clipboard(std::string_view text) {
+  const auto tools = candidate_tools();
+  if (tools.empty()) return ClipboardResult::no_display;
+  // "No tool" only when none is installed: a tool that ran and failed is the better reason to give.
+  ClipboardResult result = ClipboardResult::no_tool;
+  for (const auto& tool : tools) {
+    const ClipboardResult outcome = run_tool(tool, text);
+    if (outcome == ClipboardResult::copied) return outcome;
+    if (outcome == ClipboardResult::failed) result = outcome;
   }
-  return false;
+  return result;
 }
 
 }  // namespace veltane::os

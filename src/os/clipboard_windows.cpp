@@ -40,24 +40,25 @@ class GlobalMemory {
 
 }  // namespace
 
-bool copy_to_clipboard(std::string_view text) {
+ClipboardResult copy_to_clipboard(std::string_view text) {
+  constexpr auto failed = ClipboardResult::failed;
   const int source_length = static_cast<int>(text.size());
   const int length =
       text.empty() ? 0 : MultiByteToWideChar(CP_UTF8, 0, text.data(), source_length, nullptr, 0);
-  if (!text.empty() && length == 0) return false;
+  if (!text.empty() && length == 0) return failed;
   GlobalMemory memory((static_cast<std::size_t>(length) + 1) * sizeof(wchar_t));
-  if (memory.get() == nullptr) return false;
+  if (memory.get() == nullptr) return failed;
   auto* wide = static_cast<wchar_t*>(GlobalLock(memory.get()));
-  if (wide == nullptr) return false;
+  if (wide == nullptr) return failed;
   if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), source_length, wide, length);
   wide[length] = L'\0';
   GlobalUnlock(memory.get());
 
   OpenClipboardGuard clipboard;
-  if (!clipboard.open() || !EmptyClipboard()) return false;
-  if (SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) return false;
+  if (!clipboard.open() || !EmptyClipboard()) return failed;
+  if (SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) return failed;
   memory.release();  // the clipboard owns it now
-  return true;
+  return ClipboardResult::copied;
 }
 
 }  // namespace veltane::os

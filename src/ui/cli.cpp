@@ -52,7 +52,7 @@ constexpr const char* listing_interrupted = "Interrupted.";
 // What the installation thread hands back: its result, the InstallerError that ended it, its
 // interruption, or anything else it threw (a fault, reported as an abnormal end).
 struct InstallationOutcome {
-  std::optional<install::InstallationResult> result;
+  std::optional<install::InstallationReport> result;
   std::optional<InstallerError> error;
   bool interrupted = false;
   std::exception_ptr fault;
@@ -76,7 +76,7 @@ class SenderClosing {
   std::shared_ptr<ProgressChannel> channel_;
 };
 
-install::InstallationResult install_with_progress(install::InstallRequest request) {
+install::InstallationReport install_with_progress(install::InstallRequest request) {
   auto channel = std::make_shared<ProgressChannel>();
   InstallationOutcome outcome;
 
@@ -137,13 +137,13 @@ install::InstallationResult install_with_progress(install::InstallRequest reques
 }
 
 // Listings first, in this order; anything else is an installation.
-install::InstallationResult parse(CommandLine command_line) {
+install::InstallationReport parse(CommandLine command_line) {
   interrupt::set_interrupted_text(listing_interrupted);
   if (command_line.intermediary_generations) {
-    return list_intermediary_generations(*command_line.intermediary_generations);
+    return {list_intermediary_generations(*command_line.intermediary_generations), {}};
   }
-  if (command_line.loader_versions) return list_loader_versions(*command_line.loader_versions);
-  if (command_line.game_versions) return list_game_versions(*command_line.game_versions);
+  if (command_line.loader_versions) return {list_loader_versions(*command_line.loader_versions), {}};
+  if (command_line.game_versions) return {list_game_versions(*command_line.game_versions), {}};
   interrupt::set_interrupted_text(installation_interrupted);
   return install_with_progress(install::InstallRequest{.client = std::move(command_line.client),
                                                        .mmc = std::move(command_line.mmc),
@@ -176,7 +176,12 @@ int run(std::vector<std::string> arguments) {
   if (!parsed.command_line) return parsed.exit_status;
 
   try {
-    if (parse(std::move(*parsed.command_line)) == install::InstallationResult::Installed) print_completion();
+    const install::InstallationReport report = parse(std::move(*parsed.command_line));
+    if (report.result == install::InstallationResult::Installed) {
+      print_completion();
+      // Text from the services (versions, names) may be in it: nothing in it may drive the terminal.
+      if (!report.next_step.empty()) std::fputs((text::printable(report.next_step) + "\n").c_str(), stdout);
+    }
   } catch (const interrupt::InterruptedError&) {
     return report_interruption();
   } catch (const InstallerError& error) {

@@ -119,13 +119,13 @@ def installer_runner(emulator, home: Path, tmp_path: Path):
 
 
 def run_in_terminal(emulator, home, cwd, *args, env=None, columns=80, stdout_on_terminal=False,
-                    keep_newlines=False, act_when=None, act=None, timeout=120) -> Shown:
+                    keep_newlines=False, act_when=None, act=None, timeout=120, program=None) -> Shown:
     """Runs the installer with standard input and error on a pseudo-terminal that is its controlling
     terminal (so a typed ^C becomes SIGINT), standard output on a pipe or, with `stdout_on_terminal`, on the
     terminal too. Returns Shown(returncode, stdout, terminal bytes). `keep_newlines` turns off the terminal's
     "\n" -> "\r\n" so the bytes are the program's own. `act_when(shown_bytes)` is polled; once true, `act()`
     runs, by default typing ^C on the terminal as a user would. `emulator` may be None for a run that
-    reaches no service."""
+    reaches no service. `program` runs another program than the installer with `args`."""
     full = {k: v for k, v in os.environ.items() if k not in _PROXY_VARS}
     full["HOME"] = str(home)
     full["TERM"] = "xterm"
@@ -141,7 +141,7 @@ def run_in_terminal(emulator, home, cwd, *args, env=None, columns=80, stdout_on_
     def take_terminal():
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-    process = subprocess.Popen([str(installer_path()), *map(str, args)], env=full, cwd=cwd,
+    process = subprocess.Popen([str(program or installer_path()), *map(str, args)], env=full, cwd=cwd,
                                stdin=terminal, stdout=terminal if stdout_on_terminal else subprocess.PIPE,
                                stderr=terminal, start_new_session=True, preexec_fn=take_terminal)
     os.close(terminal)

@@ -22,6 +22,7 @@ COMPLETION = [
     "Most mods require that you also download the Veltane Standard Libraries mod and place it in your mods "
     "folder.",
     "You can find it at https://modrinth.com/mod/veltane-standard-libraries",
+    'Next: start the Minecraft launcher and choose the profile "Veltane Gen2 Fabric 1.8.9".',
 ]
 PROFILES = {"profiles": {"abc": {"name": "Latest release", "type": "latest-release"}}, "version": 3}
 
@@ -233,12 +234,14 @@ def test_generate_profile_false_leaves_the_profiles_file_alone(run_installer, mi
     assert (minecraft / "versions" / f"fabric-loader-{FABRIC_LATEST}-1.8.9").is_dir()
 
 
-def test_missing_profiles_file_fails_after_the_entries_are_written(run_installer, minecraft):
+def test_missing_profiles_file_fails_before_anything_is_written(run_installer, emulator, minecraft):
     (minecraft / "launcher_profiles.json").unlink()
     result = install(run_installer, minecraft, "-m", "1.8.9", status=1)
-    assert result.stdout == "Error while running Veltane Installer CLI: Could not find a launcher_profiles json!\n"
-    assert (minecraft / "versions" / "1.8.9-gen2" / "1.8.9-gen2.json").is_file()
-    assert sorted(p.name for p in minecraft.iterdir()) == ["versions"]
+    assert result.stdout == (
+        "Error while running Veltane Installer CLI: Could not find a launcher_profiles json! "
+        f"{minecraft}/launcher_profiles.json is missing: start the Minecraft launcher once (it creates that file), "
+        "or pass -p false to install without a launcher profile.\n")
+    assert list(minecraft.iterdir()) == []
 
 
 def test_server_only_version_is_refused_before_anything_is_written(run_installer, minecraft):

@@ -494,7 +494,8 @@ def test_copy_profile_path_without_a_display_fails_after_a_complete_instance(run
     monkeypatch.delenv("WAYLAND_DISPLAY", raising=False)
     result = mmc(run_installer, out, "1.8.9", "-c", "true")
     assert result.returncode == 1
-    assert result.stdout.splitlines()[-1] == ERROR + "Failed to copy profile path", result
+    assert result.stdout.splitlines()[-1] == (ERROR + "Failed to copy profile path: there is no display to reach a "
+                                              "clipboard on (neither WAYLAND_DISPLAY nor DISPLAY is set)"), result
     files = read_archive(out / f"{instance_name('1.8.9')}.zip")
     assert list(files) == expected_entries("1.8.9", LIBRARY_UPGRADES["1.8.9"])
     assert "Done!" not in progress_lines(result.stderr)

@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import gzip
 import os
+import re
 import subprocess
 from pathlib import Path
 
@@ -21,16 +22,24 @@ def docs_built() -> bool:
 
 
 @pytest.fixture(scope="module")
-def unpacked(tmp_path_factory):
-    """One package build for the whole file: (the .deb, the root it was unpacked into)."""
+def packages(tmp_path_factory):
+    """One package build for the whole file: every .deb that `cpack -G DEB` makes."""
     if not docs_built():
         pytest.skip("the package is made from builds with VELTANE_DOCS (not sanitizer or fuzzing builds)")
     work = tmp_path_factory.mktemp("package")
     subprocess.run(["cpack", "-G", "DEB", "--config", str(BUILD / "CPackConfig.cmake"), "-B", str(work / "out")],
                    check=True, capture_output=True, timeout=600)
-    debs = list((work / "out").glob("*.deb"))
-    assert len(debs) == 1, debs
-    root = work / "root"
+    debs = sorted((work / "out").glob("*.deb"))
+    assert debs
+    return debs
+
+
+@pytest.fixture(scope="module")
+def unpacked(packages, tmp_path_factory):
+    """The command-line program's package and the root it was unpacked into."""
+    debs = [deb for deb in packages if field(deb, "Package") == "veltane-installer"]
+    assert len(debs) == 1, packages
+    root = tmp_path_factory.mktemp("root")
     subprocess.run(["dpkg-deb", "-x", str(debs[0]), str(root)], check=True, timeout=120)
     return debs[0], root
 
@@ -43,10 +52,13 @@ def field(deb: Path, name: str) -> str:
 def test_package_relations_and_version(unpacked):
     deb, root = unpacked
     assert field(deb, "Package") == "veltane-installer"
-    assert field(deb, "Recommends") == "default-jre-headless"
-    assert field(deb, "Suggests") == "xclip | xsel | wl-clipboard"
-    depends = field(deb, "Depends")
-    assert "libcurl4" in depends and "libc6" in depends  # found by dpkg-shlibdeps
+    assert field(deb, "Section") == "utils"
+    # Java only serves `server … run`, which names the package when Java is missing.
+    assert field(deb, "Recommends") == ""
+    assert field(deb, "Suggests") == "default-jre-headless | java-runtime-headless, xclip | xsel | wl-clipboard"
+    depends = [relation.strip() for relation in field(deb, "Depends").split(",")]
+    assert "ca-certificates" in depends  # every request is HTTPS, also with --no-install-recommends
+    assert any(d.startswith("libcurl4") for d in depends) and any(d.startswith("libc6") for d in depends)
     version = subprocess.run([str(root / "usr/bin/veltane-installer"), "--version"], capture_output=True,
                              text=True, timeout=60)
     assert version.stdout == f"veltane-installer {field(deb, 'Version')}\n"
@@ -74,6 +86,9 @@ def test_manual_page_and_completions_are_installed_where_their_readers_look(unpa
     for section in (".SH SYNOPSIS", ".SH EXAMPLES", ".SH ENVIRONMENT", '.SH "EXIT STATUS"', ".SH FILES"):
         assert section in page
     assert "veltane-installer server run:" in page and "\\-\\-loader\\-type" in page
+    # DESCRIPTION ends with its own last sentence, not with the help page's about line.
+    description = page.split(".SH DESCRIPTION\n", 1)[1].split("\n.SH ", 1)[0]
+    assert description.endswith("Each subcommand's options are listed below."), description[-200:]
     # The build machine's folders do not leak into the page.
     assert str(BUILD) not in page and "[default: ~/.minecraft]" in page
     for shell, path in (("bash", "usr/share/bash-completion/completions/veltane-installer"),
@@ -82,3 +97,72 @@ def test_manual_page_and_completions_are_installed_where_their_readers_look(unpa
         printed = subprocess.run([str(binary), "completions", shell], capture_output=True, text=True,
                                  timeout=60, check=True).stdout
         assert (root / path).read_text() == printed, shell
+
+
+LINTIAN_LINE = re.compile(r"^(?P<level>[EWIPXCOMN]): (?P<package>[^ :]+)(?: [^ :]+)?: (?P<tag>[^ ]+)(?P<rest>.*)$")
+
+
+def overrides_with_reasons(root: Path, package: str) -> list[tuple[str, str]]:
+    """(override, reason) for each override the package ships; the reason is the comment above it."""
+    path = root / "usr/share/lintian/overrides" / package
+    if not path.exists():
+        return []
+    found, comment = [], []
+    for line in path.read_text().splitlines():
+        if line.startswith("#"):
+            comment.append(line.lstrip("# ").strip())
+        elif line.strip():
+            found.append((line.strip(), " ".join(comment).strip()))
+            comment = []
+    return found
+
+
+def test_lintian_finds_no_error_or_warning(packages, tmp_path):
+    """Every package cpack makes: no error or warning that is not overridden with a reason, and none of the
+    hardening tags, whatever their level."""
+    for deb in packages:
+        package = field(deb, "Package")
+        root = tmp_path / package
+        subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True, timeout=120)
+        for override, reason in overrides_with_reasons(root, package):
+            assert reason, f"{package}: the override '{override}' says no reason (a comment line above it)"
+
+        result = subprocess.run(["lintian", "--display-level", ">=pedantic", "--display-experimental",
+                                 "--show-overrides", "--tag-display-limit", "0", str(deb)],
+                                capture_output=True, text=True, timeout=600)
+        tags = [m for m in map(LINTIAN_LINE.match, result.stdout.splitlines()) if m]
+        assert result.returncode in (0, 2) and (tags or not result.stdout.strip()), result.stdout + result.stderr
+        failing = [m.group(0) for m in tags if m["level"] in ("E", "W") or m["tag"].startswith("hardening-")]
+        assert failing == [], f"{deb.name}:\n" + result.stdout
+
+
+def test_program_is_hardened_as_debian_builds_packages(unpacked):
+    """What dpkg-buildflags asks for: PIE, full RELRO (bind-now), stack protector, fortified functions."""
+    _, root = unpacked
+    binary = str(root / "usr/bin/veltane-installer")
+    header = run_text(["readelf", "-h", "-W", binary])
+    segments = run_text(["readelf", "-l", "-W", binary])
+    dynamic = run_text(["readelf", "-d", "-W", binary])
+    symbols = run_text(["nm", "-D", binary])
+    assert re.search(r"Type:\s+DYN", header)  # position-independent
+    assert "GNU_RELRO" in segments
+    assert re.search(r"\(FLAGS_1\).*\bNOW\b", dynamic) or re.search(r"\(BIND_NOW\)", dynamic)
+    assert "__stack_chk_fail" in symbols
+    assert re.search(r"\b__\w+_chk\b", symbols.replace("__stack_chk_fail", ""))
+
+
+def test_copyright_and_changelog_are_where_debian_looks(unpacked):
+    deb, root = unpacked
+    doc = root / "usr/share/doc/veltane-installer"
+    copyright_text = (doc / "copyright").read_text()
+    assert copyright_text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
+    # Each licence named in a Files paragraph has its text in the file.
+    named = set(re.findall(r"^Files: .*\n(?:[A-Z].*\n| .*\n)*?License: (.+)$", copyright_text, re.M))
+    stand_alone = set(re.findall(r"^License: (.+)\n ", copyright_text, re.M))
+    assert named and named <= stand_alone, (named, stand_alone)
+    changelog = gzip.decompress((doc / "changelog.gz").read_bytes()).decode()
+    assert changelog.startswith(f"veltane-installer ({field(deb, 'Version')}) ")
+
+
+def run_text(command: list[str]) -> str:
+    return subprocess.run(command, check=True, capture_output=True, text=True, timeout=60).stdout

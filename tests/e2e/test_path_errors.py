@@ -9,13 +9,13 @@ ERROR_PREFIX = "Error while running Veltane Installer CLI: "
 NOT_A_FOLDER = "(-d names a file, not a folder: give it a folder)"
 
 
+# A -d that names a file is found before anything is fetched or written: the error names it.
 @pytest.mark.parametrize("args, os_text, named, hint", [
-    (["client", "-m", "1.8.9", "--dir", "{file}"], "Not a directory (os error 20)", "{file}/", NOT_A_FOLDER),
-    (["mmc", "-m", "1.8.9", "--dir", "{file}"], "Not a directory (os error 20)", "{file}", NOT_A_FOLDER),
-    (["mmc", "-m", "1.8.9", "-z", "false", "--dir", "{file}"], "Not a directory (os error 20)", "{file}/Veltane",
+    (["client", "-m", "1.8.9", "--dir", "{file}"], "Not a directory (os error 20)", "{file}: ", NOT_A_FOLDER),
+    (["mmc", "-m", "1.8.9", "--dir", "{file}"], "Not a directory (os error 20)", "{file}: ", NOT_A_FOLDER),
+    (["mmc", "-m", "1.8.9", "-z", "false", "--dir", "{file}"], "Not a directory (os error 20)", "{file}: ",
      NOT_A_FOLDER),
-    (["server", "-m", "1.8.9", "--dir", "{file}"], "Not a directory (os error 20)", "{file}/libraries",
-     NOT_A_FOLDER),
+    (["server", "-m", "1.8.9", "--dir", "{file}"], "Not a directory (os error 20)", "{file}: ", NOT_A_FOLDER),
     (["server", "-m", "1.8.9", "--dir", "{folder}/srv", "run", "--java", "{folder}/no-such-java"],
      "Java was not found at", "{folder}/no-such-java", None),
     # A folder that cannot be made (even by root): named, with no guess about why.

@@ -15,6 +15,7 @@ import zipfile
 from pathlib import Path
 
 import pytest
+from conftest import run_in_terminal
 
 REPO = Path(__file__).resolve().parents[2]
 FIXTURES = Path(__file__).resolve().parent / "launcher_fixtures"
@@ -419,22 +420,51 @@ def test_game_jar_failing_midway_leaves_no_prepared_jar(java, launcher_jar, part
 
 
 ESC = "\x1b"
-LINE_START = re.escape(f"{ESC}[34m[") + r"\d\d:\d\d:\d\d" + re.escape(f"]{ESC}[m ")
-
-
-@pytest.mark.parametrize("case, line", [
-    ("info", LINE_START + re.escape(f"{ESC}[32m[main/INFO]{ESC}[m {ESC}[36m(ServerLauncher){ESC}[m "
-                                    f"{ESC}[0mPreparing server jar...\n{ESC}[m")),
-    ("error", LINE_START + re.escape(f"{ESC}[31m[main/ERROR]{ESC}[m {ESC}[36m(ServerLauncher){ESC}[m "
-                                     f"{ESC}[31mFailed to read veltane launch arguments:\n{ESC}[m")
+TIME = r"\[\d\d:\d\d:\d\d\]"
+# (case, the line as plain text, the line with colours for a terminal)
+LOG_LINES = [
+    ("info", TIME + re.escape(" [main/INFO] (ServerLauncher) Preparing server jar...\n"),
+     re.escape(f"{ESC}[34m") + TIME + re.escape(f"{ESC}[m {ESC}[32m[main/INFO]{ESC}[m {ESC}[36m(ServerLauncher){ESC}[m "
+                                                f"{ESC}[0mPreparing server jar...{ESC}[m\n")),
+    ("error", TIME + re.escape(" [main/ERROR] (ServerLauncher) Failed to read veltane launch arguments:\n")
+     + r"java\.io\.IOException: veltane-args\.json is missing",
+     re.escape(f"{ESC}[34m") + TIME + re.escape(f"{ESC}[m {ESC}[31m[main/ERROR]{ESC}[m {ESC}[36m(ServerLauncher){ESC}[m "
+                                                f"{ESC}[31mFailed to read veltane launch arguments:{ESC}[m\n")
      + r"java\.io\.IOException: veltane-args\.json is missing"),
-    ("debug", LINE_START + re.escape(f"{ESC}[32m[main/DEBUG]{ESC}[m {ESC}[36m(ServerLauncher){ESC}[m "
-                                     f"{ESC}[0mStarting: [") + r"[^\n]*\]\n" + re.escape(f"{ESC}[m")),
-])
-def test_log_line_layout(java, launcher_jar, parts, tmp_path, case, line):
+    ("debug", TIME + re.escape(" [main/DEBUG] (ServerLauncher) Starting: [") + r"[^\n\x1b]*\]\n",
+     re.escape(f"{ESC}[34m") + TIME + re.escape(f"{ESC}[m {ESC}[32m[main/DEBUG]{ESC}[m {ESC}[36m(ServerLauncher){ESC}[m "
+                                                f"{ESC}[0mStarting: [") + r"[^\n]*\]" + re.escape(f"{ESC}[m\n")),
+]
+# (where standard output goes, extra environment, whether the lines are coloured)
+LOG_OUTPUTS = [
+    ("pipe", {}, False),
+    ("pipe", {"TERM": "xterm-256color"}, False),
+    ("terminal", {}, True),
+    ("terminal", {"NO_COLOR": "1"}, False),
+    ("terminal", {"TERM": "dumb"}, False),
+    ("terminal", {"NO_COLOR": ""}, True),
+]
+
+
+@pytest.mark.parametrize("case, plain, coloured", LOG_LINES, ids=[case for case, _, _ in LOG_LINES])
+@pytest.mark.parametrize("output, env, colour", LOG_OUTPUTS)
+def test_log_lines_are_coloured_only_on_a_terminal(java, launcher_jar, parts, tmp_path, case, plain, coloured,
+                                                    output, env, colour):
     server = make_server(tmp_path, launcher_jar, parts, with_args=case != "error")
-    result = run(java, server, ["-Dveltane_serverlauncher.debug=true"] if case == "debug" else [])
-    assert re.search(line, result.out), repr(result.out)
+    options = ["-Dveltane_serverlauncher.debug=true"] if case == "debug" else []
+    if output == "pipe":
+        env = {"NO_COLOR": "", **env}  # only the missing terminal keeps the colours out
+        out = run(java, server, options, env_extra=env).out
+    else:
+        shown = run_in_terminal(None, tmp_path, server, *options, "-jar", ARCHIVE, "nogui", program=java,
+                                env=env, stdout_on_terminal=True, keep_newlines=True)
+        out = shown.terminal.decode("utf-8", "replace")
+    assert re.search(coloured if colour else plain, out), repr(out)
+    if not colour:
+        assert ESC not in out
+    # No style is left open at the end of a line for the server's next line to inherit.
+    for line in out.split("\n"):
+        assert line.rfind(f"{ESC}[") <= line.rfind(f"{ESC}[m"), repr(line)
 
 
 WINDOWS_COMMAND_LINES = [

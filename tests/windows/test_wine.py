@@ -122,6 +122,17 @@ def test_non_ascii_environment_arrives_intact(run_windows, emulator, tmp_path):
     assert "1.8.9" in windows.stdout
 
 
+def same_but_the_folder(windows, linux, windows_folder: Path, linux_folder: Path) -> bool:
+    """Equal runs, but for the folder named in the last line (the next step), in each system's form."""
+    def last_line_without_folder(text: str, folder: str) -> list[str]:
+        lines = text.splitlines()
+        return lines[:-1] + [lines[-1].replace(folder, "<folder>").replace("\\", "/")] if lines else lines
+
+    return (windows.returncode, windows.stderr) == (linux.returncode, linux.stderr) and (
+        last_line_without_folder(windows.stdout, windows_path(windows_folder))
+        == last_line_without_folder(linux.stdout, str(linux_folder)))
+
+
 @pytest.mark.parametrize("zip_mode", ["true", "false"])
 def test_instance_matches_the_linux_builds(run_windows, run_linux, tmp_path, zip_mode):
     linux_out = tmp_path / "linux" / FOLDER_NAME / "instances"
@@ -130,7 +141,7 @@ def test_instance_matches_the_linux_builds(run_windows, run_linux, tmp_path, zip
     linux = run_linux(*args, "--dir", linux_out)
     windows = run_windows(*args, "--dir", windows_out)
     assert windows.returncode == 0, windows
-    assert windows == linux
+    assert same_but_the_folder(windows, linux, windows_out, linux_out), (windows, linux)
     if zip_mode == "true":
         assert [p.name for p in windows_out.iterdir()] == ["Veltane Gen2 Fabric 1.8.9.zip"]
     assert_same_files(linux_out, windows_out, linux_out, windows_out)
@@ -143,7 +154,7 @@ def test_server_install_matches_the_linux_builds(run_windows, run_linux, tmp_pat
     linux = run_linux(*args, "-d", linux_dir)
     windows = run_windows(*args, "-d", windows_dir)
     assert windows.returncode == 0, windows
-    assert windows == linux
+    assert same_but_the_folder(windows, linux, windows_dir, linux_dir), (windows, linux)
     assert_same_files(linux_dir, windows_dir, linux_dir, windows_dir)
 
 

@@ -141,8 +141,12 @@ class WineWindow:
         return self.log.read().decode(errors="replace")
 
     def windows(self) -> list[TopLevel]:
-        shown = subprocess.run(["wine", str(self.probe)], env=self.env, stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=120).stdout.decode()
+        # Into a file, not a pipe: a Wine helper process started by the probe may hold a pipe open.
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["wine", str(self.probe)], env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                           stderr=subprocess.DEVNULL, timeout=120)
+            out.seek(0)
+            shown = out.read().decode()
         result = []
         for line in shown.splitlines():
             record = json.loads(line)

@@ -10,7 +10,7 @@ namespace {
 
 TEST(DoInstall, WithoutAnInstallSubcommandNothingIsInstalledOrReported) {
   const testing::RecordingProgress progress;
-  EXPECT_EQ(do_install(InstallRequest{}, progress), InstallationResult::NothingInstalled);
+  EXPECT_EQ(do_install(InstallRequest{}, progress).result, InstallationResult::NothingInstalled);
   EXPECT_TRUE(progress.reports().empty());
 }
 

@@ -216,7 +216,10 @@ TEST(UpdateProfiles, FailuresLeaveTheFileExactlyAsItWas) {
 
 TEST(UpdateProfiles, MissingFileIsReportedAndNothingIsCreated) {
   TempDir dir;
-  EXPECT_EQ(error_of([&] { update(dir.path()); }), "Could not find a launcher_profiles json!");
+  EXPECT_EQ(error_of([&] { update(dir.path()); }),
+            "Could not find a launcher_profiles json! " + (dir.path() / "launcher_profiles.json").string() +
+                " is missing: start the Minecraft launcher once (it creates that file), or pass -p false to install "
+                "without a launcher profile.");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

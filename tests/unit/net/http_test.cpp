@@ -352,7 +352,7 @@ TEST_F(HttpTest, StalledResponseFailsAfterTheStallLimit) {
   env_.set("VELTANE_STALL_TIMEOUT", "1");
   std::string error = error_of([&] { get_bytes(url("/stall"), any_size); });
   EXPECT_EQ(error.rfind("error reading response body for url (" + url("/stall") +
-                            "): Timeout was reached: Operation too slow",
+                            "): Operation too slow",
                         0),
             0u)
       << error;
@@ -369,20 +369,27 @@ TEST_F(HttpTest, CertificatesAreVerified) {
   std::string error = error_of([&] { get_bytes(url("/bytes?hex=6869&untrusted"), any_size); });
   EXPECT_EQ(error.rfind("error sending request for url (" + url("/bytes?hex=6869&untrusted") + "): ", 0), 0u)
       << error;
-  EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+  EXPECT_NE(error.find("the certificate of 127.0.0.1 is not trusted"), std::string::npos) << error;
+  EXPECT_NE(error.find("SSL_CERT_FILE"), std::string::npos) << error;
 
   // Trusting the CA is not enough when the name does not match the certificate.
   env_.set("SSL_CERT_FILE", server_->ca_file().string());
-  const std::string other_name = "https://127.0.0.2:" + std::to_string(server_->port()) + "/bytes?hex=6869";
+  // The server's own address, by a name its certificate does not carry (IPv4 mapped into IPv6).
+  const std::string other_name = "https://[::ffff:127.0.0.1]:" + std::to_string(server_->port()) + "/bytes?hex=6869";
   error = error_of([&] { get_bytes(other_name, any_size); });
-  EXPECT_EQ(error.rfind("error sending request for url (" + other_name + "): ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("error sending request for url (" + other_name + "): the certificate of [::ffff:127.0.0.1] is not "
+                        "trusted (",
+                        0),
+            0u)
+      << error;
+  // A CA would not help there.
+  EXPECT_EQ(error.find("SSL_CERT_FILE"), std::string::npos) << error;
 }
 
-TEST_F(HttpTest, RefusedConnectionNamesTheUrlAndCause) {
-  EXPECT_EQ(error_of([&] {
-              get_bytes("https://127.0.0.1:1/x", any_size);
-            }).rfind("error sending request for url (https://127.0.0.1:1/x): Couldn't connect to server", 0),
-            0u);
+TEST_F(HttpTest, RefusedConnectionNamesTheUrlHostAndCauseOnce) {
+  EXPECT_EQ(error_of([&] { get_bytes("https://127.0.0.1:1/x", any_size); }),
+            "error sending request for url (https://127.0.0.1:1/x): could not connect to 127.0.0.1 port 1: "
+            "Connection refused");
 }
 
 TEST_F(HttpTest, UpperCaseHttpProxyIsHonoured) {

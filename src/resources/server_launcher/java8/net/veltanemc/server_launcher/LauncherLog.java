@@ -1,16 +1,19 @@
 package net.veltanemc.server_launcher;
 
+import java.io.Console;
 import java.io.PrintStream;
 import java.io.PrintWriter;
 import java.io.StringWriter;
+import java.lang.reflect.Method;
 import java.time.LocalTime;
 import java.time.format.DateTimeFormatter;
 import java.util.Locale;
 
 /**
- * The launcher's console log. It writes the same coloured line layout as the loaders' own
- * log4j console pattern, so the launcher's lines blend in with the server's output, without
- * needing a logging library on the class path before the server is even started.
+ * The launcher's console log. It writes the same line layout as the loaders' own log4j console
+ * pattern, so the launcher's lines blend in with the server's output, without needing a logging
+ * library on the class path before the server is even started. The colours are for a person at a
+ * terminal only: files, pipes and journald get plain lines.
  */
 final class LauncherLog {
     private static final String ESC = "\u001b[";
@@ -40,12 +43,38 @@ final class LauncherLog {
 
     private final String name;
     private final boolean debugEnabled;
+    private final boolean coloured;
     private final PrintStream out;
 
-    LauncherLog(String name, boolean debugEnabled, PrintStream out) {
+    LauncherLog(String name, boolean debugEnabled, boolean coloured, PrintStream out) {
         this.name = name;
         this.debugEnabled = debugEnabled;
+        this.coloured = coloured;
         this.out = out;
+    }
+
+    /**
+     * Colour when standard output is a terminal, unless NO_COLOR is set (https://no-color.org) or the
+     * terminal is "dumb". Java only tells whether the process has a console (standard input and output
+     * both terminals); from Java 22 on a redirected process may have one too, and isTerminal says.
+     */
+    static boolean colourWanted() {
+        String noColour = System.getenv("NO_COLOR");
+        if ((noColour != null && !noColour.isEmpty()) || "dumb".equals(System.getenv("TERM"))) {
+            return false;
+        }
+        Console console = System.console();
+        if (console == null) {
+            return false;
+        }
+        try {
+            Method isTerminal = Console.class.getMethod("isTerminal");
+            return Boolean.TRUE.equals(isTerminal.invoke(console));
+        } catch (NoSuchMethodException e) {
+            return true;
+        } catch (ReflectiveOperationException | RuntimeException e) {
+            return false;
+        }
     }
 
     /** DEBUG is switched on by the system property or, for service managers, the environment. */
@@ -93,12 +122,15 @@ final class LauncherLog {
 
     String line(Level level, String message, String threadName, LocalTime time) {
         String newline = System.lineSeparator();
-        // The reset of the message style comes after the line end, as the pattern puts the
-        // line end inside the highlighted part.
-        return BLUE + "[" + TIME.format(time) + "]" + RESET
-                + " " + level.levelStyle + "[" + threadName + "/" + level.name() + "]" + RESET
-                + " " + CYAN + "(" + shortName(name) + ")" + RESET
-                + " " + level.messageStyle + message + newline + RESET;
+        String head = "[" + TIME.format(time) + "]";
+        String thread = "[" + threadName + "/" + level.name() + "]";
+        String logger = "(" + shortName(name) + ")";
+        if (!coloured) {
+            return head + " " + thread + " " + logger + " " + message + newline;
+        }
+        // Every style is reset before the line ends, so none carries over into the server's next line.
+        return BLUE + head + RESET + " " + level.levelStyle + thread + RESET + " " + CYAN + logger + RESET
+                + " " + level.messageStyle + message + RESET + newline;
     }
 
     private void write(Level level, String message, Throwable thrown) {

@@ -40,7 +40,8 @@ import java.util.zip.ZipOutputStream;
  */
 public final class ServerLauncher {
     static final String ARGS_ENTRY = "veltane-args.json";
-    private static final LauncherLog LOG = new LauncherLog("ServerLauncher", LauncherLog.debugRequested(), System.out);
+    private static final LauncherLog LOG = new LauncherLog("ServerLauncher", LauncherLog.debugRequested(),
+            LauncherLog.colourWanted(), System.out);
 
     private ServerLauncher() {
     }
