@@ -22,11 +22,13 @@ if [ "${1:-}" = "--in-root" ]; then
   in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
   count() { in_root dpkg-query -W -f '${db:Status-Abbrev}\n' | grep -c '^ii'; }
   cp "$work"/debs/*.deb "$root/tmp/"
+  debs=()
+  for deb in "$work"/debs/*.deb; do debs+=("/tmp/$(basename "$deb")"); done
   cp -r "$work/emulator" "$root/tmp/emulator"
   mapfile -t service_env < <(sed -n "s|^export \([A-Z_]*\)='\(.*\)'$|\1=\2|p" "$work/emulator/env.sh" |
                               sed "s|$work/emulator|/tmp/emulator|")
   before=$(count)
-  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends /tmp/*.deb \
+  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${debs[@]}" \
     > "$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install"; }
   say "installed both packages: $(( $(count) - before )) packages added"
   # Only for looking at the window: an X server and its tools, not needed by the packages.
