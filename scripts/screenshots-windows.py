@@ -49,7 +49,8 @@ def main() -> None:
     work = Path(tempfile.mkdtemp(prefix="veltane-screenshots-"))
     x_server, display = start_x_server()
     prefix = REPO / "build-windows" / "wine-prefix"
-    env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
+    # The emulator's CA only: no proxies, no CA folder of this machine.
+    env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy") and k != "SSL_CERT_DIR"}
     env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY=display,
                LANG="C.UTF-8")
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
