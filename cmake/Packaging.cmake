@@ -1,20 +1,26 @@
 # Installation and the Debian package: the program, its manual page and its shell completions, all
 # made from the built program itself so that none of them can drift from its command tree.
 include(GNUInstallDirs)
+# Two packages from one build (CPack components): everything installed without a COMPONENT is the command
+# line's, package veltane-installer; the window is component `gui`, package veltane-installer-gui.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME cli)
 
 option(VELTANE_DOCS "Make the manual page and the shell completions (runs the built program)"
        ${VELTANE_DOCS_DEFAULT})
 
 install(TARGETS veltane-installer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped installation (the package's) also loses the compiler's notes, as Debian's dh_strip does.
-if(CMAKE_OBJCOPY)
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/veltane-installer\"
-                      COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
-endif()
+function(veltane_strip_notes program component)
+  if(CMAKE_OBJCOPY)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT ${component})
+  endif()
+endfunction()
+veltane_strip_notes(veltane-installer cli)
 
 # The copyright file (Debian's machine-readable format, naming what is compiled into the program) and the
 # changelog, whose newest entry must be this version.
@@ -94,20 +100,30 @@ if(VELTANE_DOCS)
          DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${zsh_dir}\")")
 endif()
 
-# The Debian package: cpack -G DEB in the build folder.
+if(TARGET veltane-installer-gui)
+  include(cmake/GuiPackaging.cmake)
+endif()
+
+# The Debian packages: cpack -G DEB in the build folder makes one per component.
 set(CPACK_PACKAGE_NAME veltane-installer)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Veltane project <maintainers@veltanemc.net>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "installer for the Fabric and Quilt loaders on old Minecraft versions")
-set(CPACK_PACKAGE_DESCRIPTION
-    "veltane-installer prepares the Fabric or Quilt mod loader for old versions of
+# No CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would put that one line above every package's description.
+# Each package's description begins with its own summary line instead. A build without the window has one
+# component, which CPack packages as a whole (CPACK_DEBIAN_PACKAGE_DESCRIPTION).
+set(CPACK_DEBIAN_CLI_DESCRIPTION
+    "installer for the Fabric and Quilt loaders on old Minecraft versions
+veltane-installer prepares the Fabric or Quilt mod loader for old versions of
 Minecraft through the Veltane intermediary mappings and the Wendle remapper:
 a client installation for the official launcher, an instance for MultiMC or
 PrismLauncher, or a dedicated server, which it can also start. It lists the
 game, loader and intermediary versions that can be installed, as text or JSON.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_CLI_DESCRIPTION}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://veltanemc.net")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME veltane-installer)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # A tool in /usr/bin; "games" is for games, which Debian installs in /usr/games.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

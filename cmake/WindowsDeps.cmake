@@ -41,3 +41,10 @@ endforeach()
 set_target_properties(fmt::fmt PROPERTIES INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY)
 set_target_properties(spdlog::spdlog PROPERTIES INTERFACE_COMPILE_DEFINITIONS SPDLOG_FMT_EXTERNAL
                                                 INTERFACE_LINK_LIBRARIES fmt::fmt)
+
+# wxMSW for the window program, built statically into the same folder when scripts/build-windows.sh builds
+# it. Its wx-config is told that folder as its prefix: the cache builds it elsewhere and moves it there.
+if(EXISTS "${deps}/bin/wx-config")
+  set(wxWidgets_CONFIG_EXECUTABLE "${deps}/bin/wx-config" CACHE FILEPATH "wx-config of the Windows build")
+  set(wxWidgets_CONFIG_OPTIONS --prefix=${deps} --static=yes)
+endif()

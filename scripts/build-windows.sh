@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds build-windows/veltane-installer.exe, a statically linked Windows program, on Debian 12.
+# Cross-builds build-windows/veltane-installer.exe and veltane-installer-gui.exe (the window, on wxMSW),
+# statically linked Windows programs, on Debian 12.
 # Installs what it needs (idempotently), fetches third-party sources only from the Debian archive
 # (`apt-get source`), and builds each library once into a cache outside the work tree
 # ($VELTANE_DEPS_CACHE, default ~/.cache/veltane-installer/windows), keyed by its source version, its build
@@ -191,6 +192,50 @@ copy_headers() {
   prefixes+=("$prefix")
 }
 
+# wxMSW, the window program's toolkit: only base and core, static, with Win32's accessibility (MSAA). Zlib is
+# MinGW's and the regular expressions wx's own; pictures from files (PNG, JPEG, TIFF), XML, LZMA and the
+# network parts are off, as is every part the window does not use. Not collpane: the rich message dialog
+# needs it and configure would not notice. Precompiled headers keep it near 25 CPU-minutes (40 without).
+wx_options=(
+  --host=$triplet --with-msw --disable-shared --enable-unicode --enable-accessibility --enable-pch
+  --with-zlib=sys --with-regex=builtin
+  --without-libpng --without-libjpeg --without-libtiff --without-expat --without-liblzma --without-libcurl
+  --without-opengl --without-libmspack --without-nanosvg
+  --disable-xrc --disable-html --disable-htmlhelp --disable-help --disable-mshtmlhelp --disable-webview
+  --disable-webviewie --disable-webviewedge --disable-stc --disable-mediactrl --disable-aui --disable-propgrid
+  --disable-richtext --disable-ribbon --disable-webrequest --disable-sockets --disable-protocols --disable-url
+  --disable-fs_inet --disable-ipc --disable-grid --disable-dataviewctrl --disable-docview --disable-printarch
+  --disable-postscript --disable-mdi --disable-mdidoc --disable-debugreport --disable-joystick --disable-sound
+  --disable-svg --disable-taskbaricon --disable-notifmsg --disable-secretstore --disable-wizarddlg --disable-splash
+  --disable-treelist
+)
+
+build_wxwidgets() {
+  local src build config
+  src=$(fetch wxwidgets3.2)
+  if ! cached wxwidgets "$(basename "$src")" "${wx_options[@]}"; then
+    echo "Building wxWidgets from $(basename "$src"): about 25 CPU-minutes, log in $cache/wxwidgets.log" >&2
+    begin_build
+    build=$cache/build-wxwidgets
+    rm -rf "$build" && mkdir -p "$build"
+    if ! (cd "$build" &&
+          nice -n 10 "$src/configure" --prefix="$prefix.partial" "${wx_options[@]}" \
+            CC="$triplet-gcc-posix" CXX="$triplet-g++-posix" &&
+          nice -n 10 make -j "$jobs" && make install) >"$cache/wxwidgets.log" 2>&1; then
+      tail -n 40 "$cache/wxwidgets.log" >&2
+      echo "Building wxWidgets failed: $cache/wxwidgets.log" >&2
+      exit 1
+    fi
+    # wx-config is installed as an absolute link into the folder being built; the cache moves and merges
+    # that folder, so the link becomes relative (the project's build tells wx-config its prefix).
+    config=$(basename "$(readlink "$prefix.partial/bin/wx-config")")
+    ln -sfn "../lib/wx/config/$config" "$prefix.partial/bin/wx-config"
+    rm -rf "$build"
+    end_build
+  fi
+  prefixes+=("$prefix")
+}
+
 # One folder the project's build sees: the libraries' folders merged, itself cached under the key of their
 # folders (hard links where the file system allows).
 merge_prefixes() {
@@ -216,6 +261,7 @@ copy_headers
 build_nghttp2
 build_curl
 build_minizip
+build_wxwidgets
 merge_prefixes
 flock -u 9
 export VELTANE_WINDOWS_DEPS=$deps
@@ -229,19 +275,35 @@ fi
 # Configured again when the libraries' folder changed (a library was rebuilt under a new key).
 if [ ! -f "$out/app/build.ninja" ] || ! grep -qxF "VELTANE_WINDOWS_DEPS:PATH=$deps" "$out/app/CMakeCache.txt"; then
   cmake -S . -B "$out/app" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DVELTANE_WERROR=ON -DVELTANE_BUILD_TESTS=OFF -DVELTANE_WINDOWS_DEPS="$deps" "${launcher[@]}"
+    -DVELTANE_WERROR=ON -DVELTANE_BUILD_TESTS=OFF -DVELTANE_BUILD_GUI=ON -DVELTANE_WINDOWS_DEPS="$deps" \
+    "${launcher[@]}"
 fi
 cmake --build "$out/app" -j "$jobs"
-cp "$out/app/veltane-installer.exe" "$out/veltane-installer.exe"
-echo "Built $out/veltane-installer.exe in $(( $(date +%s) - started )) s" >&2
+programs=(veltane-installer.exe veltane-installer-gui.exe)
+for program in "${programs[@]}"; do
+  cp "$out/app/$program" "$out/$program"
+done
+echo "Built ${programs[*]} in $out in $(( $(date +%s) - started )) s" >&2
 
-# Only Windows' own DLLs may be named: anything else would have to ship beside the program.
-foreign=$("$triplet-objdump" -p "$out/veltane-installer.exe" | sed -n 's/^\s*DLL Name: //p' |
-  grep -viE '^(kernel32|user32|advapi32|ws2_32|crypt32|bcrypt|secur32|normaliz|iphlpapi|shell32|ole32|msvcrt|api-ms-win-.*)\.dll$' || true)
-if [ -n "$foreign" ]; then
-  echo "veltane-installer.exe needs DLLs that Windows does not have: $foreign" >&2
-  exit 1
-fi
+# Only Windows' own DLLs may be named: anything else would have to ship beside the program. The window
+# adds the graphics, controls, dialogs, themes and accessibility DLLs; the command line needs none of them
+# (it does not link wxWidgets).
+cli_dlls='kernel32|user32|advapi32|ws2_32|crypt32|bcrypt|secur32|normaliz|iphlpapi|shell32|ole32|msvcrt|api-ms-win-.*'
+gui_dlls="$cli_dlls|gdi32|comctl32|comdlg32|oleacc|oleaut32|shlwapi|uxtheme|version|winspool|rpcrt4|winmm"
+check_dlls() {  # program, allowed names
+  local foreign
+  foreign=$("$triplet-objdump" -p "$out/$1" | sed -n 's/^\s*DLL Name: //p' | grep -viE "^($2)\.dll$" || true)
+  if [ -n "$foreign" ]; then
+    echo "$1 needs DLLs that it may not: $foreign" >&2
+    exit 1
+  fi
+}
+check_dlls veltane-installer.exe "$cli_dlls"
+check_dlls veltane-installer-gui.exe "$gui_dlls"
+# The window program starts without a console window; the command line keeps its console.
+subsystem() { "$triplet-objdump" -p "$out/$1" | sed -n 's/^Subsystem\s*[0-9a-f]*\s*//p'; }
+[ "$(subsystem veltane-installer-gui.exe)" = "(Windows GUI)" ] || { echo "veltane-installer-gui.exe is not a GUI program" >&2; exit 1; }
+[ "$(subsystem veltane-installer.exe)" = "(Windows CUI)" ] || { echo "veltane-installer.exe is not a console program" >&2; exit 1; }
 
 # The tests compare with the Linux build of the same tree: build/, as test.sh makes it.
 if [ $run_tests -eq 1 ]; then

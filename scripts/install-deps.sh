@@ -28,6 +28,8 @@ test_packages=(
   dpkg-dev file
   # the lintian test checks every package cpack makes
   lintian
+  # the window's package: its desktop entry and AppStream metadata are validated
+  desktop-file-utils appstream
   # benchmarks and fuzzing; nginx-light is the HTTP/2 front of the emulator (never run as a service)
   hyperfine time curl nginx-light clang libclang-rt-14-dev
   # bench/run.sh --real-latency: the packet-delay program's library and the SYN counters

@@ -166,3 +166,48 @@ def test_copyright_and_changelog_are_where_debian_looks(unpacked):
 
 def run_text(command: list[str]) -> str:
     return subprocess.run(command, check=True, capture_output=True, text=True, timeout=60).stdout
+
+
+@pytest.fixture(scope="module")
+def gui_unpacked(packages, tmp_path_factory):
+    """The window's package and the root it was unpacked into; skipped where the window is not built."""
+    debs = [deb for deb in packages if field(deb, "Package") == "veltane-installer-gui"]
+    if not debs:
+        pytest.skip("this build has no window (wxWidgets not found)")
+    root = tmp_path_factory.mktemp("gui-root")
+    subprocess.run(["dpkg-deb", "-x", str(debs[0]), str(root)], check=True, timeout=120)
+    return debs[0], root
+
+
+def test_command_line_package_needs_no_window_library(unpacked):
+    deb, root = unpacked
+    depends = field(deb, "Depends")
+    assert "libwx" not in depends and "libgtk" not in depends, depends
+    assert "libwx" not in run_text(["readelf", "-d", "-W", str(root / "usr/bin/veltane-installer")])
+
+
+def test_window_package_installs_a_desktop_entry_icons_and_metadata(gui_unpacked):
+    deb, root = gui_unpacked
+    assert field(deb, "Recommends") == "fonts-noto-cjk | fonts-wqy-microhei"
+    depends = field(deb, "Depends")
+    assert "libwxgtk3.2" in depends and "ca-certificates" in depends, depends
+    assert (root / "usr/bin/veltane-installer-gui").is_file()
+    desktop = root / "usr/share/applications/net.veltanemc.installer.desktop"
+    metainfo = root / "usr/share/metainfo/net.veltanemc.installer.metainfo.xml"
+    subprocess.run(["desktop-file-validate", str(desktop)], check=True, timeout=60)
+    # --no-net: the URLs are not fetched; a warning or error would fail (exit status 3).
+    validated = subprocess.run(["appstreamcli", "validate", "--no-net", str(metainfo)], capture_output=True,
+                               text=True, timeout=60)
+    assert validated.returncode == 0, validated.stdout + validated.stderr
+    entry = desktop.read_text()
+    assert "Exec=veltane-installer-gui\n" in entry and "Icon=net.veltanemc.installer\n" in entry
+    for size in (48, 64, 128, 256, 512):
+        icon = root / f"usr/share/icons/hicolor/{size}x{size}/apps/net.veltanemc.installer.png"
+        header = icon.read_bytes()[:24]
+        assert header[:8] == b"\x89PNG\r\n\x1a\n" and int.from_bytes(header[16:20], "big") == size, icon
+    page = gzip.decompress((root / "usr/share/man/man1/veltane-installer-gui.1.gz").read_bytes()).decode()
+    assert f'"veltane-installer {field(deb, "Version")}"' in page
+    doc = root / "usr/share/doc/veltane-installer-gui"
+    assert gzip.decompress((doc / "changelog.gz").read_bytes()).decode().startswith(
+        f"veltane-installer ({field(deb, 'Version')}) ")
+    assert (doc / "copyright").read_text().startswith("Format: ")

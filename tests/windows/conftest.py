@@ -1,6 +1,6 @@
-"""Fixtures for the Windows build under Wine: a Wine prefix of its own, the emulator reached as
-`localhost` (the host name on its certificate, which curl's Schannel checks), and runners for the
-Windows and the Linux binary with the same inputs."""
+"""Fixtures for the Windows build under Wine: a Wine prefix of its own with an X server of its own, the
+emulator reached as `localhost` (the host name on its certificate, which curl's Schannel checks), runners
+for the Windows and the Linux binary with the same inputs, and the Windows window program."""
 
 from __future__ import annotations
 
@@ -17,11 +17,13 @@ import pytest
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "emulator"))
 from emulator import Emulator  # noqa: E402
+from wine_window import WineWindow, build_probe, link_cjk_font, start_x_server, stop  # noqa: E402
 
 Result = namedtuple("Result", "returncode stdout stderr")
 
 WINDOWS_INSTALLER = Path(os.environ.get("VELTANE_WINDOWS_INSTALLER")
                          or REPO / "build-windows" / "veltane-installer.exe")
+WINDOWS_GUI = Path(os.environ.get("VELTANE_WINDOWS_GUI") or REPO / "build-windows" / "veltane-installer-gui.exe")
 LINUX_INSTALLER = Path(os.environ.get("VELTANE_INSTALLER") or REPO / "build" / "veltane-installer")
 
 _DROPPED = ("http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
@@ -36,23 +38,30 @@ def windows_path(path: Path | str) -> str:
 
 @pytest.fixture(scope="session")
 def wine_env(tmp_path_factory):
-    """The environment of every Wine start: a prefix made once for the session, and one wineserver kept
-    running for it (each Wine start would otherwise start and stop its own)."""
+    """The environment of every Wine start: a prefix made once for the session, one wineserver kept
+    running for it (each Wine start would otherwise start and stop its own), and an X server for the
+    window program, there from the start (Wine's desktop process picks its display driver once)."""
     if shutil.which("wine") is None:
         pytest.skip("Wine is not installed")
     if not WINDOWS_INSTALLER.is_file():
         pytest.skip(f"no Windows build at {WINDOWS_INSTALLER}: run scripts/build-windows.sh")
     prefix = Path(os.environ.get("VELTANE_WINE_PREFIX") or tmp_path_factory.mktemp("wine-prefix"))
     prefix.mkdir(parents=True, exist_ok=True)
+    x_server, display = start_x_server()
     env = {k: v for k, v in os.environ.items() if k not in _DROPPED}
-    # No Mono or Gecko installers: the installer is a console program.
-    env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LANG="C.UTF-8")
+    # No Mono or Gecko installers: neither program needs them.
+    env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LANG="C.UTF-8",
+               DISPLAY=display)
     # Wine's helper processes outlive the command that started them: they get no pipes of ours.
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-p"], env=env, check=True, timeout=60, **quiet)
-    subprocess.run(["wineboot", "--init"], env=env, check=True, timeout=600, **quiet)
-    yield env
-    subprocess.run(["wineserver", "-k"], env=env, timeout=60, **quiet)
+    try:
+        subprocess.run(["wineserver", "-p"], env=env, check=True, timeout=60, **quiet)
+        subprocess.run(["wineboot", "--init"], env=env, check=True, timeout=600, **quiet)
+        link_cjk_font(env)
+        yield env
+        subprocess.run(["wineserver", "-k"], env=env, timeout=60, **quiet)
+    finally:
+        stop(x_server)
 
 
 @pytest.fixture(scope="session")
@@ -111,3 +120,32 @@ def run_linux(emulator, tmp_path):
         return _run([str(LINUX_INSTALLER), *map(str, args)], full, tmp_path)
 
     return run
+
+
+@pytest.fixture(scope="session")
+def window_probe(tmp_path_factory) -> Path:
+    if shutil.which("xdotool") is None:
+        pytest.skip("xdotool is needed to drive the window")
+    return build_probe(tmp_path_factory.mktemp("probe"))
+
+
+@pytest.fixture
+def start_window(wine_env, window_probe, emulator, tmp_path):
+    """Starts the Windows window program under Wine against the emulator: start(env=None) -> WineWindow.
+    Closed at the end of the test."""
+    if not WINDOWS_GUI.is_file():
+        pytest.skip(f"no Windows window program at {WINDOWS_GUI}: run scripts/build-windows.sh")
+    started = []
+
+    def start(env=None) -> WineWindow:
+        full = dict(wine_env)
+        full.update(emulator.env())
+        full["SSL_CERT_FILE"] = windows_path(emulator.ca_file)
+        full.update(env or {})
+        window = WineWindow(WINDOWS_GUI, window_probe, full, tmp_path)
+        started.append(window)
+        return window
+
+    yield start
+    for window in started:
+        window.close()

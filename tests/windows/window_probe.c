@@ -1,0 +1,104 @@
+/* What the window tests see of the Windows program under Wine, where no accessibility bus reaches: every
+ * visible top-level window of the session with its controls, one line each, as JSON (UTF-8):
+ *   {"window": 1, "class": "...", "text": "...", "pid": 123, "active": true, "rect": [x, y, width, height],
+ *    "controls": [
+ *     {"class": "ComboBox", "text": "...", "enabled": true, "focused": false, "checked": false,
+ *      "items": ["1.8.9", ...], "selected": 0}, ...]}
+ * Controls are listed in the order of their creation (the order the keyboard's Tab follows). The tests only
+ * read this; they act through the keyboard. */
+#include <windows.h>
+#include <stdio.h>
+
+static void put_text(const wchar_t* text) {
+  char utf8[8192];
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL);
+  if (n <= 0) utf8[0] = 0;
+  putchar('"');
+  for (const unsigned char* p = (const unsigned char*)utf8; *p; ++p) {
+    if (*p == '"' || *p == '\\') printf("\\%c", *p);
+    else if (*p < 0x20) printf("\\u%04x", *p);
+    else putchar(*p);
+  }
+  putchar('"');
+}
+
+static void put_window_text(HWND window) {
+  wchar_t text[4096];
+  /* WM_GETTEXT reads another process's controls too (GetWindowText does not). */
+  LRESULT n = SendMessageW(window, WM_GETTEXT, sizeof text / sizeof text[0], (LPARAM)text);
+  if (n < 0) n = 0;
+  text[n] = 0;
+  put_text(text);
+}
+
+struct Listing {
+  HWND focus;
+  int count;
+};
+
+static void put_items(HWND control, UINT count_message, UINT length_message, UINT text_message,
+                      UINT selected_message) {
+  LRESULT count = SendMessageW(control, count_message, 0, 0);
+  printf(", \"items\": [");
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t text[1024] = {0};
+    LRESULT length = SendMessageW(control, length_message, (WPARAM)i, 0);
+    if (length >= 0 && length < 1024) SendMessageW(control, text_message, (WPARAM)i, (LPARAM)text);
+    if (i) printf(", ");
+    put_text(text);
+  }
+  printf("], \"selected\": %d", (int)SendMessageW(control, selected_message, 0, 0));
+}
+
+static BOOL CALLBACK put_control(HWND control, LPARAM context) {
+  struct Listing* listing = (struct Listing*)context;
+  if (!IsWindowVisible(control)) return TRUE;
+  wchar_t kind[256];
+  GetClassNameW(control, kind, 256);
+  printf("%s{\"class\": ", listing->count++ ? ", " : "");
+  put_text(kind);
+  printf(", \"text\": ");
+  put_window_text(control);
+  printf(", \"enabled\": %s, \"focused\": %s", IsWindowEnabled(control) ? "true" : "false",
+         control == listing->focus ? "true" : "false");
+  if (lstrcmpiW(kind, L"Button") == 0) {
+    printf(", \"checked\": %s", SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? "true" : "false");
+  } else if (lstrcmpiW(kind, L"ComboBox") == 0) {
+    put_items(control, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_GETCURSEL);
+  } else if (lstrcmpiW(kind, L"ListBox") == 0) {
+    put_items(control, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_GETCURSEL);
+  }
+  printf("}");
+  return TRUE;
+}
+
+static BOOL CALLBACK put_window(HWND window, LPARAM unused) {
+  (void)unused;
+  if (!IsWindowVisible(window)) return TRUE;
+  wchar_t kind[256];
+  GetClassNameW(window, kind, 256);
+  DWORD pid = 0;
+  DWORD thread = GetWindowThreadProcessId(window, &pid);
+  GUITHREADINFO info;
+  ZeroMemory(&info, sizeof info);
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(thread, &info);
+  printf("{\"window\": %llu, \"class\": ", (unsigned long long)(UINT_PTR)window);
+  put_text(kind);
+  printf(", \"text\": ");
+  put_window_text(window);
+  RECT rect;
+  GetWindowRect(window, &rect);
+  printf(", \"pid\": %lu, \"active\": %s, \"rect\": [%ld, %ld, %ld, %ld], \"controls\": [", pid,
+         info.hwndActive == window ? "true" : "false", rect.left, rect.top, rect.right - rect.left,
+         rect.bottom - rect.top);
+  struct Listing listing = {info.hwndFocus, 0};
+  EnumChildWindows(window, put_control, (LPARAM)&listing);
+  printf("]}\n");
+  return TRUE;
+}
+
+int main(void) {
+  EnumWindows(put_window, 0);
+  return 0;
+}

@@ -1,0 +1,216 @@
+"""The Windows window program under Wine, seen and driven as a person would: an X server of our own, what the
+window shows read through window_probe.exe (Wine has no accessibility bus to ask), and keys pressed with
+xdotool. Shared by the Wine tests and scripts/screenshots-windows.py.
+
+Waiting is always for a state the probe reports (a list filled, the focus moved, a dialog shown), never for
+a length of time: the time limits only turn a hang into a failure."""
+
+from __future__ import annotations
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+
+
+def start_x_server(size: str = "1280x1024x24") -> tuple[subprocess.Popen, str]:
+    """A private X server and its display name; -displayfd lets it pick a free display and say when it is
+    ready."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", size],
+                              pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as announcement:
+        number = announcement.readline().strip()
+    if not number:
+        server.kill()
+        server.wait()
+        raise RuntimeError("Xvfb did not start")
+    return server, f":{number}"
+
+
+def stop(process: subprocess.Popen) -> None:
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def build_probe(folder: Path) -> Path:
+    """window_probe.exe, compiled with MinGW into `folder`."""
+    compiler = shutil.which("x86_64-w64-mingw32-gcc")
+    if compiler is None:
+        raise RuntimeError("no MinGW compiler for window_probe.exe")
+    probe = folder / "window_probe.exe"
+    subprocess.run([compiler, "-O1", "-o", str(probe), str(HERE / "window_probe.c")], check=True, timeout=300)
+    return probe
+
+
+# Wine links Tahoma, the dialogs' font, to Windows' CJK fonts, which a fresh prefix lacks: Chinese and
+# Japanese would show as boxes. A Linux CJK font (fonts-wqy-microhei) takes their place.
+FONT_LINK_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
+FONT_LINK = "wqy-microhei.ttc,WenQuanYi Micro Hei"
+
+
+def link_cjk_font(env: dict) -> None:
+    subprocess.run(["wine", "reg", "add", FONT_LINK_KEY, "/v", "Tahoma", "/t", "REG_MULTI_SZ", "/d", FONT_LINK,
+                    "/f"], env=env, check=True, timeout=120, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+@dataclass
+class Control:
+    kind: str
+    text: str
+    enabled: bool
+    focused: bool
+    checked: bool = False
+    items: list[str] = field(default_factory=list)
+    selected: int = -1
+
+    @property
+    def selected_text(self) -> str | None:
+        return self.items[self.selected] if 0 <= self.selected < len(self.items) else None
+
+
+@dataclass
+class TopLevel:
+    handle: int
+    kind: str
+    text: str
+    active: bool
+    rect: tuple[int, int, int, int]  # x, y, width, height on the screen
+    controls: list[Control]
+
+    def after_label(self, label: str) -> Control:
+        """The control that follows the static text `label` (the window's labels stand before their
+        controls, in the order of creation)."""
+        for i, control in enumerate(self.controls):
+            if control.kind == "Static" and control.text == label:
+                return self.controls[i + 1]
+        raise LookupError(f"no label {label!r} in {[c.text for c in self.controls]}")
+
+    def button(self, label: str) -> Control:
+        return next(c for c in self.controls if c.kind == "Button" and c.text.replace("&", "") == label)
+
+    @property
+    def focused(self) -> Control | None:
+        return next((c for c in self.controls if c.focused), None)
+
+    def position(self, control: Control) -> int:
+        return self.controls.index(control)
+
+
+def is_main_window(window: TopLevel) -> bool:
+    return window.kind != "#32770" and any(c.kind == "ComboBox" for c in window.controls)
+
+
+def lists_filled(window: TopLevel) -> bool:
+    """Every list has its items: the services have answered and the window has shown their answers."""
+    return all(c.items for c in window.controls if c.kind == "ComboBox")
+
+
+class WineWindow:
+    """The window program started under Wine; `env` must hold WINEPREFIX and DISPLAY."""
+
+    def __init__(self, program: Path, probe: Path, env: dict, cwd: Path, timeout: float = 300):
+        self.probe = probe
+        self.env = env
+        self.timeout = timeout
+        self.log = tempfile.TemporaryFile()
+        # Output into a file: Wine's helper processes may hold a pipe open after the program ends.
+        self.process = subprocess.Popen(["wine", str(program)], env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+
+    def close(self) -> None:
+        stop(self.process)
+        self.log.close()
+
+    def output(self) -> str:
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def windows(self) -> list[TopLevel]:
+        # Into a file, not a pipe: a Wine helper process started by the probe may hold a pipe open.
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["wine", str(self.probe)], env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                           stderr=subprocess.DEVNULL, timeout=120)
+            out.seek(0)
+            shown = out.read().decode()
+        result = []
+        for line in shown.splitlines():
+            record = json.loads(line)
+            controls = [Control(kind=c["class"], text=c["text"], enabled=c["enabled"], focused=c["focused"],
+                                checked=c.get("checked", False), items=c.get("items", []),
+                                selected=c.get("selected", -1)) for c in record["controls"]]
+            result.append(TopLevel(record["window"], record["class"], record["text"], record["active"],
+                                   tuple(record["rect"]), controls))
+        return result
+
+    def wait_for(self, condition, what: str):
+        """Asks the probe until `condition(windows)` gives something other than None or False; returns it."""
+        deadline = time.monotonic() + self.timeout
+        while True:
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended ({self.process.returncode}) while waiting for {what}:\n"
+                                     f"{self.output()}")
+            windows = self.windows()
+            found = condition(windows)
+            if found not in (None, False):
+                return found
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what}: {windows}")
+
+    def main_window(self, condition=lambda window: True, what: str = "main window") -> TopLevel:
+        """The installer's window (in any language: the one top-level window with lists in it)."""
+        return self.wait_for(
+            lambda windows: next((w for w in windows if is_main_window(w) and condition(w)), None), what)
+
+    def dialog(self, condition, what: str) -> TopLevel:
+        return self.wait_for(lambda windows: next((w for w in windows if w.kind == "#32770" and condition(w)), None),
+                             what)
+
+    def keys(self, *keys: str) -> None:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], env=self.env, check=True, timeout=60)
+
+    def type(self, text: str) -> None:
+        subprocess.run(["xdotool", "type", "--clearmodifiers", "--delay", "20", text], env=self.env, check=True,
+                       timeout=120)
+
+    def focus(self, find) -> TopLevel:
+        """Presses Tab until the control `find(window)` has the keyboard focus; returns the window then."""
+        window = self.main_window()
+        for _ in range(len(window.controls) + 1):
+            target = find(window)
+            current = window.focused
+            if current is not None and window.position(current) == window.position(target):
+                return window
+            before = window.position(current) if current is not None else None
+            self.keys("Tab")
+            window = self.main_window(
+                lambda w: w.focused is not None and w.position(w.focused) != before, "focus moved by Tab")
+        raise AssertionError(f"Tab never reached {find(window)}")
+
+    def choose(self, find, item: str) -> TopLevel:
+        """Focuses the list `find(window)` and moves its selection with the arrow keys to `item`."""
+        window = self.focus(find)
+        items = find(window).items
+        if item not in items:
+            raise AssertionError(f"{item!r} is not among {items}")
+        self.keys("Home")
+        window = self.main_window(lambda w: find(w).selected == 0, "first item selected")
+        while find(window).selected_text != item:
+            index = find(window).selected
+            self.keys("Down")
+            window = self.main_window(lambda w, index=index: find(w).selected == index + 1, "next item selected")
+        return window
