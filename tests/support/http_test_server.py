@@ -9,7 +9,8 @@ Routes (GET; a proxied absolute-form request is routed by its path):
   /redirect/K             302 to /redirect/K-1; /redirect/0 answers "arrived"
   /big/N                  N bytes of a repeating pattern
   /drop/N                 announces 2N bytes, sends N, then closes the connection
-  /stall                  announces 10 bytes, sends 1, then sends nothing for a long time
+  /stall[?meet=NAME]      announces 10 bytes, sends 1, then sends nothing for a long time; with meet, only
+                          after a /barrier/NAME/2 request has arrived too (so that one's answer tells it is here)
   /headers                the request headers as a JSON object (names lower-cased)
   /barrier/NAME/N         answers "met" once N requests for NAME have arrived, so it succeeds only for
                           requests in flight together; 504 when the others are not there within 20 s
@@ -117,6 +118,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
         elif route == "stall":
+            if "meet" in query:
+                meet(query["meet"][0], 2)
             self.send_response(200)
             self.send_header("Content-Length", "10")
             self.end_headers()

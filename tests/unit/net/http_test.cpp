@@ -503,8 +503,9 @@ TEST_F(HttpTest, FailuresReachOnlyTheCallerThatAsks) {
 TEST_F(HttpTest, PlanEndCancelsRequestsNobodyAskedFor) {
   {
     RequestPlan plan;
-    prefetch(url("/stall?unneeded"), any_size);
-    EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&needed"), any_size), "ok");
+    // The needed answer comes only once the unneeded request is at the server: the plan ends with it in flight.
+    prefetch(url("/stall?meet=plan-end&unneeded"), any_size);
+    EXPECT_EQ(get_bytes(url("/barrier/plan-end/2?needed"), any_size), "met");
   }  // must not wait for the stalled answer
   EXPECT_EQ(requests_with("unneeded").size(), 1u);
 }
