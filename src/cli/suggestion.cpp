@@ -70,7 +70,9 @@ std::optional<std::string> closest_name(std::string_view word, const std::vector
                              [word](const std::string& candidate) { return candidate.starts_with(word); }))
     return only;
   const std::string_view dashes = word.substr(0, word.size() - letters);
-  const std::string last_words = "-" + std::string(word.substr(dashes.size()));
+  // Appended, not "-" + std::string(…): that trips a false -Wrestrict in the MinGW build.
+  std::string last_words(1, '-');
+  last_words.append(word.substr(dashes.size()));
   return only_match(candidates, [&](const std::string& candidate) {
     return candidate.starts_with(dashes) && candidate.size() > dashes.size() &&
            candidate[dashes.size()] != '-' && candidate.ends_with(last_words);

@@ -62,11 +62,14 @@ IntermediaryGenerations list_intermediary_generations() {
   return {generations.latest, generations.stable};
 }
 
-ListingRun::ListingRun(services::Generation generation, bool generations) {
+ListingRun::ListingRun(services::Generation generation, bool generations)
+    : plan_(std::make_unique<net::RequestPlan>()) {
   if (generations) net::prefetch(services::meta::intermediary_generations_url(), net::json_document_limit);
   // get_minecraft_information asks for the manifest and the intermediary table together itself.
   for (const services::LoaderType type : services::all_loader_types)
     services::meta::prefetch_loader_versions(generation, type);
 }
+
+ListingRun::~ListingRun() = default;
 
 }  // namespace veltane::install

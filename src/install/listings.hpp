@@ -5,13 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "net/request_plan.hpp"
 #include "services/generation.hpp"
 #include "services/loader_type.hpp"
+
+// Declared only: curl's headers stay out of the front ends (on Windows they must not follow the toolkit's
+// <windows.h>).
+namespace veltane::net {
+class RequestPlan;
+}  // namespace veltane::net
 
 namespace veltane::install {
 
@@ -64,9 +70,12 @@ IntermediaryGenerations list_intermediary_generations();
 class ListingRun {
  public:
   ListingRun(services::Generation generation, bool generations);
+  ~ListingRun();
+  ListingRun(const ListingRun&) = delete;
+  ListingRun& operator=(const ListingRun&) = delete;
 
  private:
-  net::RequestPlan plan_;
+  std::unique_ptr<net::RequestPlan> plan_;
 };
 
 }  // namespace veltane::install
