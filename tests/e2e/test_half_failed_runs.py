@@ -107,6 +107,33 @@ KILL_POINTS = [
 ]
 
 
+def signal_at(args, home, emulator, folders, number, never, reached):
+    """Runs the installer with `args`, watching `folders`; sends it signal `number` at the first file-system
+    event for which `reached(mask, path)` holds (the test fails with `never` if none comes), and returns the
+    ended process."""
+    watch = Inotify()
+    for path in folders:
+        watch.watch(path)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("VELTANE_") and "proxy" not in k.lower()}
+    env.update(HOME=str(home), **emulator.env())
+    process = subprocess.Popen([str(installer_path()), *args], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        for mask, path in watch.events(HANG_GUARD):
+            if reached(mask, path):
+                process.send_signal(number)
+                break
+        else:
+            pytest.fail(never)
+        process.communicate(timeout=HANG_GUARD)
+    finally:
+        watch.close()
+        if process.poll() is None:
+            process.kill()
+            process.communicate()
+    return process
+
+
 @pytest.mark.parametrize("folder, event, fragment", KILL_POINTS,
                          ids=[f"{f}-{ {Inotify.CREATE: 'create', Inotify.MOVED_TO: 'rename', Inotify.DELETE: 'delete'}[e]}-{n.strip('.')}"
                               for f, e, n in KILL_POINTS])
@@ -118,26 +145,8 @@ def test_a_reinstall_killed_at_any_moment_leaves_a_usable_install(run_installer,
     versions = minecraft / "versions"
     (versions / VANILLA_ENTRY / "left-over.txt").write_text("from an older installation")
     folders = {"vanilla": versions / VANILLA_ENTRY, "loader": versions / LOADER_ENTRY, "game": minecraft}
-    watch = Inotify()
-    for path in folders.values():
-        watch.watch(path)
-    env = {k: v for k, v in os.environ.items() if not k.startswith("VELTANE_") and "proxy" not in k.lower()}
-    env.update(HOME=str(home), **emulator.env())
-    process = subprocess.Popen([str(installer_path()), *args], env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    try:
-        for mask, path in watch.events(HANG_GUARD):
-            if mask & event and path.parent == folders[folder] and fragment in path.name:
-                process.send_signal(number)
-                break
-        else:
-            pytest.fail("the run never reached the point")
-        process.communicate(timeout=HANG_GUARD)
-    finally:
-        watch.close()
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
+    signal_at(args, home, emulator, folders.values(), number, "the run never reached the point",
+              lambda mask, path: mask & event and path.parent == folders[folder] and fragment in path.name)
     usable_client_install(minecraft)
     # The next run finishes the job and clears what a killed one left.
     assert run_installer(*args).returncode == 0
@@ -153,25 +162,8 @@ def test_an_instance_folder_killed_while_written_does_not_block_the_next_run(run
     out = tmp_path / "instances"
     out.mkdir()
     args = ["mmc", "-m", GAME, "-z", "false", "-d", str(out)]
-    watch = Inotify()
-    watch.watch(out)
-    env = {k: v for k, v in os.environ.items() if not k.startswith("VELTANE_") and "proxy" not in k.lower()}
-    env.update(HOME=str(home), **emulator.env())
-    process = subprocess.Popen([str(installer_path()), *args], env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    try:
-        for mask, path in watch.events(HANG_GUARD):
-            if mask & Inotify.CREATE and path.name.startswith("."):
-                process.send_signal(number)
-                break
-        else:
-            pytest.fail("the instance folder was never made")
-        process.communicate(timeout=HANG_GUARD)
-    finally:
-        watch.close()
-        if process.poll() is None:
-            process.kill()
-            process.communicate()
+    process = signal_at(args, home, emulator, [out], number, "the instance folder was never made",
+                        lambda mask, path: mask & Inotify.CREATE and path.name.startswith("."))
     # Either no instance or a whole one; never a half one under the instance's name.
     named = [p for p in out.iterdir() if not p.name.startswith(".")]
     assert all((p / "mmc-pack.json").is_file() for p in named), named

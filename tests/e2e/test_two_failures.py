@@ -60,15 +60,19 @@ def status_error(base_url: str, path: str, status: str) -> str:
     return f"HTTP status server error ({status}) for url ({base_url}{path})"
 
 
+def emulator_and_runner(request, transport):
+    """The emulator and the installer runner for `transport`: direct over HTTP/1.1, or through the HTTP/2
+    front."""
+    if transport == "HTTP/1.1":
+        return request.getfixturevalue("emulator"), request.getfixturevalue("run_installer")
+    emulator, _ = request.getfixturevalue("fronted")
+    return emulator, request.getfixturevalue("run_fronted")
+
+
 @pytest.mark.parametrize("transport", ["HTTP/1.1", "HTTP/2"])
 @pytest.mark.parametrize("command, first, second", CASES)
 def test_the_first_failure_in_sequential_order_wins(request, tmp_path, transport, command, first, second):
-    if transport == "HTTP/1.1":
-        emulator = request.getfixturevalue("emulator")
-        run = request.getfixturevalue("run_installer")
-    else:
-        emulator, _ = request.getfixturevalue("fronted")
-        run = request.getfixturevalue("run_fronted")
+    emulator, run = emulator_and_runner(request, transport)
     folders = {name: tmp_path / name for name in ("minecraft", "instances", "server")}
     folders["minecraft"].mkdir()
     (folders["minecraft"] / "launcher_profiles.json").write_text('{"profiles":{}}')
@@ -95,12 +99,7 @@ LATER_LIBRARY = "/mirror/fabricmc/net/fabricmc/access-widener/2.1.0/access-widen
 
 @pytest.mark.parametrize("transport", ["HTTP/1.1", "HTTP/2"])
 def test_the_first_failing_library_in_document_order_wins(request, tmp_path, transport):
-    if transport == "HTTP/1.1":
-        emulator = request.getfixturevalue("emulator")
-        run = request.getfixturevalue("run_installer")
-    else:
-        emulator, _ = request.getfixturevalue("fronted")
-        run = request.getfixturevalue("run_fronted")
+    emulator, run = emulator_and_runner(request, transport)
     emulator.add_fault(FIRST_LIBRARY, "status", status=503, delay=0.5)
     emulator.add_fault(LATER_LIBRARY, "status", status=500)
     rc, out, err = run("server", "-m", GAME, "-d", str(tmp_path / "server"))
