@@ -23,7 +23,7 @@ class InMemory {
  public:
   InMemory(const std::string& url, BodyLimit limit)
       : transfer_(url, limit, [this](std::string_view piece) {
-          if (bytes_.capacity() < transfer_.size_bound()) bytes_.reserve(transfer_.size_bound());
+          if (bytes_.capacity() < transfer_.expected_size()) bytes_.reserve(transfer_.expected_size());
           bytes_.append(piece);
         }) {}
   Transfer& transfer() { return transfer_; }
@@ -63,6 +63,20 @@ std::optional<std::string> get_bytes_if_present(const std::string& url, BodyLimi
   if (result == CURLE_OK && body.transfer().status() == 404) return std::nullopt;
   body.transfer().complete(result);
   return body.take();
+}
+
+std::string take_bytes(const std::string& url, BodyLimit limit) {
+  if (RequestPlan* plan = RequestPlan::current()) return plan->take(url, limit).body;
+  return get_bytes(url, limit);
+}
+
+std::optional<std::string> take_bytes_if_present(const std::string& url, BodyLimit limit) {
+  if (RequestPlan* plan = RequestPlan::current()) {
+    std::optional<RequestPlan::Answer> answer = plan->take_if_present(url, limit);
+    if (!answer) return std::nullopt;
+    return std::move(answer->body);
+  }
+  return get_bytes_if_present(url, limit);
 }
 
 std::string get_text(const std::string& url) {

@@ -46,9 +46,9 @@ RequestPlan::Entry& RequestPlan::start(const std::string& url, BodyLimit limit) 
   Entry* entry = slot->second.get();
   try {
     entry->transfer = std::make_unique<Transfer>(url, limit, [entry](std::string_view piece) {
-      // Reserved once for the most the body can hold: it never grows by copying.
+      // Reserved once for the size it announces, if any.
       std::string& body = entry->answer.body;
-      if (body.capacity() < entry->transfer->size_bound()) body.reserve(entry->transfer->size_bound());
+      if (body.capacity() < entry->transfer->expected_size()) body.reserve(entry->transfer->expected_size());
       body.append(piece);
     });
     driver_.add(entry->transfer->handle(), [entry](CURLcode result) noexcept {
@@ -106,6 +106,34 @@ const RequestPlan::Answer* RequestPlan::get_if_present(const std::string& url, B
   if (entry.result == CURLE_OK && entry.status == 404) return nullptr;
   if (entry.error) std::rethrow_exception(entry.error);
   return &entry.answer;
+}
+
+std::optional<RequestPlan::Answer> RequestPlan::take_answer(const std::string& url, BodyLimit limit,
+                                                            bool absent_allowed) {
+  Entry& entry = wait(url, limit);
+  runtime::interrupt::check();
+  // Forgotten whatever the outcome: an error is thrown to this caller, the last one.
+  const auto forget = [this, &url, limit] { memo_.erase(memo_key(url, limit)); };
+  if (absent_allowed && entry.result == CURLE_OK && entry.status == 404) {
+    forget();
+    return std::nullopt;
+  }
+  if (entry.error) {
+    std::exception_ptr error = entry.error;
+    forget();
+    std::rethrow_exception(error);
+  }
+  Answer answer = std::move(entry.answer);
+  forget();
+  return answer;
+}
+
+RequestPlan::Answer RequestPlan::take(const std::string& url, BodyLimit limit) {
+  return *take_answer(url, limit, false);
+}
+
+std::optional<RequestPlan::Answer> RequestPlan::take_if_present(const std::string& url, BodyLimit limit) {
+  return take_answer(url, limit, true);
 }
 
 void prefetch(const std::string& url, BodyLimit limit, RequestPlan::Then then) {
