@@ -26,8 +26,16 @@ enum class Depth {
 };
 
 // Removes the regular files in `folder` (and its subfolders, not following links) whose names are ours and
-// that no running writer holds. Best effort: a file that cannot be inspected, locked or removed stays.
+// that no running writer holds; with Depth::folder_only also the staged folders named as ours
+// (".<target>.<16 hex digits>.tmp", a folder, not a link) that no running writer holds, with everything in
+// them. Best effort: a file or folder that cannot be inspected, locked or removed stays (a folder cannot be
+// locked on Windows).
 void remove_leftovers(const std::filesystem::path& folder, Depth depth);
+
+// For a writer that has just created the staged folder `path`: opens and locks it, and tells whether the
+// name still leads to that folder. The descriptor (to be kept open while the folder is written, -1 when
+// it cannot be opened) goes to `fd`.
+bool lock_new_temporary_folder(const std::filesystem::path& path, int& fd);
 
 // As remove_leftovers for `folder` alone, but only the temporary files made for a target named
 // `target_name`: for a folder that is not ours, such as the one a linked profiles file points into.

@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import ctypes
 import ctypes.util
+import fcntl
 import hashlib
 import json
 import os
@@ -51,6 +52,7 @@ def minecraft(home) -> Path:
 class Inotify:
     """The kernel's file-system watch, through libc: the events come after the operation, in order."""
     CREATE, MOVED_TO, DELETE = 0x100, 0x80, 0x200
+    IS_FOLDER = 0x40000000  # set in events about a folder
 
     def __init__(self):
         self.libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
@@ -163,16 +165,40 @@ def test_an_instance_folder_killed_while_written_does_not_block_the_next_run(run
     out.mkdir()
     args = ["mmc", "-m", GAME, "-z", "false", "-d", str(out)]
     process = signal_at(args, home, emulator, [out], number, "the instance folder was never made",
-                        lambda mask, path: mask & Inotify.CREATE and path.name.startswith("."))
+                        lambda mask, path: mask & Inotify.CREATE and mask & Inotify.IS_FOLDER
+                        and path.name.startswith("."))
     # Either no instance or a whole one; never a half one under the instance's name.
     named = [p for p in out.iterdir() if not p.name.startswith(".")]
     assert all((p / "mmc-pack.json").is_file() for p in named), named
-    if process.returncode != 0:
-        assert named == []
-        result = run_installer(*args)
-        assert result.returncode == 0, result
+    staged = [p.name for p in out.iterdir() if p.name.startswith(".")]
+    # Hidden entries that are not a killed run's staged folder: a link named like one (to a folder that
+    # must stay whole), a name that is not ours, and the folder of a run still writing (it holds the lock).
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    (elsewhere / "keep.txt").write_text("not the installer's")
+    (out / ".linked.0123456789abcdef.tmp").symlink_to(elsewhere, target_is_directory=True)
+    (out / ".other.0123456789abcdeg.tmp").mkdir()
+    held = out / ".held.0123456789abcdef.tmp"
+    held.mkdir()
+    (held / "file").write_text("being written")
+    held_fd = os.open(held, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fcntl.flock(held_fd, fcntl.LOCK_EX)
+        if process.returncode != 0:
+            assert named == []
+            result = run_installer(*args)
+            assert result.returncode == 0, result
+    finally:
+        os.close(held_fd)
     [instance] = [p for p in out.iterdir() if not p.name.startswith(".")]
     assert (instance / "mmc-pack.json").is_file()
+    # A killed run's staged folder is gone (an interrupted one removes its own); the rest stays as it was.
+    if number == signal.SIGKILL:
+        assert len(staged) == 1 and staged[0].endswith(".tmp"), staged
+    assert sorted(p.name for p in out.iterdir() if p.name.startswith(".")) == [
+        ".held.0123456789abcdef.tmp", ".linked.0123456789abcdef.tmp", ".other.0123456789abcdeg.tmp"]
+    assert (held / "file").read_text() == "being written"
+    assert (elsewhere / "keep.txt").read_text() == "not the installer's"
 
 
 # ---- 2. server libraries are checked --------------------------------------------------------------
