@@ -102,6 +102,22 @@ void remove_leftovers_of(const std::filesystem::path& folder, std::string_view t
   }
 }
 
+void remove_staged_folders_of(const std::filesystem::path& folder, std::string_view target_name) {
+  std::string prefix(1, '.');
+  prefix.append(target_name).push_back('.');
+  std::error_code error;
+  const auto options = std::filesystem::directory_options::skip_permission_denied;
+  for (std::filesystem::directory_iterator it(folder, options, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    const std::string name = os::utf8_of(it->path().filename());
+    if (it->is_directory(ignored) && !it->is_symlink(ignored) && name.starts_with(prefix) &&
+        name.size() == prefix.size() + 16 + 4 && matches(name, ".tmp", 16, is_lower_hex)) {
+      remove_folder_if_abandoned(it->path());
+    }
+  }
+}
+
 void remove_leftovers(const std::filesystem::path& folder, Depth depth) {
   std::error_code error;
   const auto options = std::filesystem::directory_options::skip_permission_denied;
@@ -116,11 +132,6 @@ void remove_leftovers(const std::filesystem::path& folder, Depth depth) {
     for (std::filesystem::directory_iterator it(folder, options, error), end; !error && it != end;
          it.increment(error)) {
       visit(*it);
-      std::error_code ignored;
-      if (it->is_directory(ignored) && !it->is_symlink(ignored) &&
-          matches(os::utf8_of(it->path().filename()), ".tmp", 16, is_lower_hex)) {
-        remove_folder_if_abandoned(it->path());
-      }
     }
   } else {
     for (std::filesystem::recursive_directory_iterator it(folder, options, error), end; !error && it != end;

@@ -26,11 +26,14 @@ enum class Depth {
 };
 
 // Removes the regular files in `folder` (and its subfolders, not following links) whose names are ours and
-// that no running writer holds; with Depth::folder_only also the staged folders named as ours
-// (".<target>.<16 hex digits>.tmp", a folder, not a link) that no running writer holds, with everything in
-// them. Best effort: a file or folder that cannot be inspected, locked or removed stays (a folder cannot be
-// locked on Windows).
+// that no running writer holds. Best effort: a file that cannot be inspected, locked or removed stays.
 void remove_leftovers(const std::filesystem::path& folder, Depth depth);
+
+// Removes the folders in `folder` staged for a target named `target_name` (".<target_name>.<16 hex
+// digits>.tmp", a folder, not a link) that no running writer holds, with everything in them (links inside
+// removed, never followed). Best effort, as remove_leftovers (a folder cannot be locked on Windows: there
+// they stay).
+void remove_staged_folders_of(const std::filesystem::path& folder, std::string_view target_name);
 
 // For a writer that has just created the staged folder `path`: opens and locks it, and tells whether the
 // name still leads to that folder. The descriptor (to be kept open while the folder is written, -1 when

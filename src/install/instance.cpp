@@ -299,8 +299,9 @@ std::string install(const InstallSelection& selection, const fs::path& output_di
     staged_folder->publish();
   }
 
-  // A killed run may have left a temporary archive here.
+  // A killed run may have left a temporary archive here, or a staged folder of this instance.
   files::remove_leftovers(canonical_dir, files::Depth::folder_only);
+  files::remove_staged_folders_of(canonical_dir, os::utf8_of(output_path.filename()));
 
   if (copy_profile_path) {
     const os::ClipboardResult copied = os::copy_to_clipboard(output_path.string());

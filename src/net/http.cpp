@@ -23,7 +23,7 @@ class InMemory {
  public:
   InMemory(const std::string& url, BodyLimit limit)
       : transfer_(url, limit, [this](std::string_view piece) {
-          if (bytes_.capacity() < transfer_.expected_size()) bytes_.reserve(transfer_.expected_size());
+          if (bytes_.capacity() < transfer_.size_bound()) bytes_.reserve(transfer_.size_bound());
           bytes_.append(piece);
         }) {}
   Transfer& transfer() { return transfer_; }

@@ -46,9 +46,9 @@ RequestPlan::Entry& RequestPlan::start(const std::string& url, BodyLimit limit) 
   Entry* entry = slot->second.get();
   try {
     entry->transfer = std::make_unique<Transfer>(url, limit, [entry](std::string_view piece) {
-      // Reserved once for the size it announces, if any.
+      // Reserved once for the most the body can hold: it never grows by copying.
       std::string& body = entry->answer.body;
-      if (body.capacity() < entry->transfer->expected_size()) body.reserve(entry->transfer->expected_size());
+      if (body.capacity() < entry->transfer->size_bound()) body.reserve(entry->transfer->size_bound());
       body.append(piece);
     });
     driver_.add(entry->transfer->handle(), [entry](CURLcode result) noexcept {

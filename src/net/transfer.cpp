@@ -183,13 +183,14 @@ void Transfer::check_limit(std::uint64_t size) const {
                   limit_.kind, shown_url, limit_.bytes));
 }
 
-std::uint64_t Transfer::expected_size() const {
-  if (limit_.compressed) return 0;
+std::uint64_t Transfer::size_bound() const {
+  // A compressed body announces its compressed size, which says nothing about the decoded one.
+  if (limit_.compressed) return limit_.bytes;
   const curl_off_t announced = easy_.info_off(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
   if (announced >= 0 && static_cast<std::uint64_t>(announced) <= limit_.bytes) {
     return static_cast<std::uint64_t>(announced);
   }
-  return 0;
+  return limit_.bytes;
 }
 
 long Transfer::status() const {
@@ -274,8 +275,7 @@ void FileDownload::perform() {
 void FileDownload::complete(CURLcode result) {
   transfer_.complete(result);
   if (!file_)
-    file_.emplace(destination_,
-                  files::AtomicFileMode::download);  // an empty body still makes an (empty) file
+    file_.emplace(destination_, files::AtomicFileMode::download);  // an empty body still makes an (empty) file
   const BodyLimit& limit = transfer_.limit();
   if (limit.published && transfer_.received_bytes() != limit.bytes) {
     throw InstallerError(fmt::format("The {} at {} has {} bytes, not its published size of {} bytes",

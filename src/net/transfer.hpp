@@ -68,10 +68,10 @@ class Transfer {
   std::optional<std::string> content_type() const;
   std::uint64_t received_bytes() const noexcept { return received_; }
   const BodyLimit& limit() const noexcept { return limit_; }
-  // While the body arrives: its announced size when there is one within the limit (and it was not asked
-  // for compressed: the decoded size is not announced), else 0. Reserving this much up front spares a
-  // growing buffer its copies; reserving the limit instead would set 16 MB aside for every document.
-  std::uint64_t expected_size() const;
+  // While the body arrives: the most bytes it can have, its announced size when there is one (and it was
+  // not asked for compressed), else the limit. Reserving this much up front spares a growing buffer its
+  // copies.
+  std::uint64_t size_bound() const;
 
  private:
   static size_t on_body(char* data, size_t size, size_t count, void* self) noexcept;

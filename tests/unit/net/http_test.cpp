@@ -542,6 +542,20 @@ TEST_F(HttpTest, ParallelDownloadsBeyondTheInFlightBoundAllArrive) {
     EXPECT_EQ(fs::file_size(files_ / "many" / std::to_string(i)), 100 + i);
 }
 
+// The last caller of an answer takes it: the plan forgets it (a later caller asks again), and a 404 or a
+// failure is handed to that caller as get would.
+TEST_F(HttpTest, TakenAnswersAreForgotten) {
+  {
+    RequestPlan plan;
+    prefetch(url("/bytes?hex=6f6b&taken"), any_size);
+    EXPECT_EQ(take_bytes(url("/bytes?hex=6f6b&taken"), any_size), "ok");
+    EXPECT_EQ(take_bytes_if_present(url("/status/404?taken-absent"), any_size), std::nullopt);
+    EXPECT_NE(error_of([&] { take_bytes(url("/status/500?taken-failed"), any_size); }), "<no error>");
+    EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&taken"), any_size), "ok");
+  }
+  EXPECT_EQ(requests_with("6f6b&taken").size(), 2u);
+}
+
 // Two runs at once on two threads, each with its own plan: neither waits on the other's connections.
 // Each run's requests are answered only once both runs have theirs at the server (barriers), so both
 // complete only when the two plans advance independently, whichever thread gets there first.
