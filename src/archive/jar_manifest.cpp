@@ -1,10 +1,11 @@
 // JAR manifests: reading one attribute, folding long lines, and the launch archive's manifest.
 #include "archive/jar_manifest.hpp"
 
+#include <fmt/format.h>
+
 #include "archive/zip_reader.hpp"
 #include "errors.hpp"
 #include "files/read_file.hpp"
-#include "files/relative_path.hpp"
 #include "locales/catalogue.hpp"
 #include "text/utf8.hpp"
 
@@ -23,11 +24,6 @@ std::string_view trim_ascii(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(ascii_whitespace);
   return text.substr(first, last - first + 1);
-}
-
-std::string_view trim_ascii_end(std::string_view text) {
-  const auto last = text.find_last_not_of(ascii_whitespace);
-  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
 // Every LF CR LF becomes LF, scanning left to right without overlaps: this drops the empty line that
@@ -103,51 +99,110 @@ std::string read_jar_manifest_attribute_from_bytes(std::string_view jar, std::st
   return attribute_from_jar(jar, attribute);
 }
 
+namespace {
+
+// Folds one logical line (see wrap_manifest_line) that arrives in pieces of whole characters into `out`.
+class LineFolder {
+ public:
+  explicit LineFolder(std::string& out) : out_(out) {}
+
+  void append(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t length = text::scalar_length(text, at);
+      if (used_ + length > max_line_bytes) break_line();
+      out_.append(text.substr(at, length));
+      used_ += length;
+      last_was_space_ = text[at] == ' ';
+      at += length;
+      if (used_ == max_line_bytes) break_line();
+    }
+  }
+
+ private:
+  void break_line() {
+    out_.append(line_end).append(" ");
+    used_ = 1;
+    // Readers that trim line ends would lose a separating space; repeating it keeps the value readable.
+    if (last_was_space_) {
+      out_.append(" ");
+      used_ = 2;
+    }
+  }
+
+  std::string& out_;
+  std::size_t used_ = 0;  // bytes on the current physical line
+  bool last_was_space_ = false;
+};
+
+// An entry that would name a file outside the folder it is relative to.
+bool leaves_folder(std::string_view entry) {
+  if (entry.starts_with('/') || entry.starts_with('\\')) return true;
+  for (;;) {
+    const auto end = entry.find_first_of("/\\");
+    if (entry.substr(0, end) == "..") return true;
+    if (end == std::string_view::npos) return false;
+    entry.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
 std::string wrap_manifest_line(std::string_view line) {
   std::string wrapped;
   wrapped.reserve(line.size() + line.size() / 32 + 4);
-  std::size_t used = 0;  // bytes on the current physical line
-  bool last_was_space = false;
-  const auto break_line = [&] {
-    wrapped.append(line_end).append(" ");
-    used = 1;
-    // Readers that trim line ends would lose a separating space; repeating it keeps the value readable.
-    if (last_was_space) {
-      wrapped.append(" ");
-      used = 2;
-    }
-  };
-  for (std::size_t at = 0; at < line.size();) {
-    const std::size_t length = text::scalar_length(line, at);
-    if (used + length > max_line_bytes) break_line();
-    wrapped.append(line.substr(at, length));
-    used += length;
-    last_was_space = line[at] == ' ';
-    at += length;
-    if (used == max_line_bytes) break_line();
-  }
+  LineFolder(wrapped).append(line);
   return wrapped;
+}
+
+void write_launch_manifest(const LaunchManifestInputs& inputs,
+                           const std::function<void(std::string_view piece)>& write) {
+  constexpr std::size_t piece_bytes = 64 * 1024;
+  std::string out;
+  const auto flush = [&out, &write] {
+    if (!out.empty()) write(out);
+    out.clear();
+  };
+  if (inputs.launcher_manifest) {
+    out = join_main_section(*inputs.launcher_manifest);
+  } else {
+    out.append("Manifest-Version: 1.0").append(line_end);
+    out.append(wrap_manifest_line("Main-Class: " + inputs.main_class)).append(line_end);
+  }
+
+  // "Class-Path: ", each entry followed by a space, less the whitespace that ends the line: whitespace
+  // waits until something follows it.
+  LineFolder class_path(out);
+  std::string waiting_whitespace;
+  const auto add = [&](std::string_view text) {
+    const auto last = text.find_last_not_of(ascii_whitespace);
+    if (last != std::string_view::npos) {
+      class_path.append(waiting_whitespace);
+      waiting_whitespace.clear();
+      class_path.append(text.substr(0, last + 1));
+    }
+    waiting_whitespace.append(text.substr(last == std::string_view::npos ? 0 : last + 1));
+  };
+  add("Class-Path: ");
+  for (const std::string& entry : inputs.class_path) {
+    if (!text::is_valid_utf8(entry)) continue;
+    if (leaves_folder(entry)) {
+      throw InstallerError(
+          fmt::format("The class path entry '{}' is not a file inside the server folder", entry));
+    }
+    add(entry);
+    add(" ");
+    if (out.size() >= piece_bytes) flush();
+  }
+  out.append(line_end);
+
+  // The CR before the line end leaves an empty line, which closes the main section.
+  out.append(wrap_manifest_line("Minecraft-Version: " + inputs.game_version + "\r")).append(line_end);
+  flush();
 }
 
 std::string compose_launch_manifest(const LaunchManifestInputs& inputs) {
   std::string manifest;
-  if (inputs.launcher_manifest) {
-    manifest = join_main_section(*inputs.launcher_manifest);
-  } else {
-    manifest.append("Manifest-Version: 1.0").append(line_end);
-    manifest.append(wrap_manifest_line("Main-Class: " + inputs.main_class)).append(line_end);
-  }
-
-  std::string class_path = "Class-Path: ";
-  for (const auto& file : inputs.class_path) {
-    if (const auto relative = files::portable_relative_path(file, inputs.server_dir)) {
-      class_path.append(*relative).append(" ");
-    }
-  }
-  manifest.append(wrap_manifest_line(trim_ascii_end(class_path))).append(line_end);
-
-  // The CR before the line end leaves an empty line, which closes the main section.
-  manifest.append(wrap_manifest_line("Minecraft-Version: " + inputs.game_version + "\r")).append(line_end);
+  write_launch_manifest(inputs, [&manifest](std::string_view piece) { manifest.append(piece); });
   return manifest;
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,15 +41,19 @@ struct LaunchManifestInputs {
   // the manifest starts with its version and `main_class`.
   std::optional<std::string> launcher_manifest;
   std::string main_class;
-  // The class path: files under `server_dir`, listed relative to it in this order.
-  std::filesystem::path server_dir;
-  std::vector<std::filesystem::path> class_path;
+  // The class path, in this order: files relative to the server folder (where the launch archive is),
+  // "/"-separated. Held by the caller: twenty thousand entries are not copied.
+  std::span<const std::string> class_path;
   std::string game_version;
 };
 
-// The launch archive's manifest, byte for byte. The "Minecraft-Version" line ends in CR CR LF, which also
-// closes the main section. Class-path files whose relative path is not UTF-8 are left out; a file outside
-// `server_dir` is an InstallerError.
+// The launch archive's manifest, byte for byte, handed to `write` in pieces as it is made (a class path of
+// twenty thousand entries is never held whole). The "Minecraft-Version" line ends in CR CR LF, which also
+// closes the main section. Class-path entries that are not valid UTF-8 are left out; one that is not
+// inside the server folder (absolute, or with a ".." component) is an InstallerError.
+void write_launch_manifest(const LaunchManifestInputs& inputs,
+                           const std::function<void(std::string_view piece)>& write);
+// The same manifest as one string.
 std::string compose_launch_manifest(const LaunchManifestInputs& inputs);
 
 }  // namespace veltane::archive

@@ -41,6 +41,11 @@ class ZipWriter final : public Writer {
   ZipWriter& operator=(const ZipWriter&) = delete;
 
   void write_file(std::string_view path, std::string_view data) override;
+  // As write_file, for data made in pieces: `produce` hands each piece to the writer it is given, and the
+  // pieces are deflated as they come, so the whole is never held. The entry's bytes are those that
+  // write_file gives for the pieces joined.
+  using Producer = std::function<void(const std::function<void(std::string_view piece)>& write)>;
+  void write_file_in_pieces(std::string_view path, const Producer& produce);
   void create_dir(std::string_view path) override;
   // Copies the entries of the ZIP archive held in `archive` unchanged (compressed bytes, name, times,
   // attributes, extra fields), leaving out those for which `skip(name)` is true. Data descriptors are not

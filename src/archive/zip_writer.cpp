@@ -71,8 +71,18 @@ struct ZipWriter::Impl {
                      std::string_view central_extra, const char* comment, int method, int level,
                      uLong version_made_by, uLong flags, std::string_view stored, std::uint64_t size,
                      std::uint32_t crc) {
-    if (stored.size() > zip32_limit || size >= zip32_limit || local_extra.size() > 0xFFFF ||
-        central_extra.size() > 0xFFFF) {
+    if (stored.size() > zip32_limit || size >= zip32_limit) {
+      throw InstallerError(fmt::format("ZIP entry '{}' is too large", name));
+    }
+    open_entry(name, info, local_extra, central_extra, comment, method, level, version_made_by, flags);
+    write_stored(name, stored);
+    close_entry(name, size, crc);
+  }
+
+  void open_entry(const std::string& name, const zip_fileinfo& info, std::string_view local_extra,
+                  std::string_view central_extra, const char* comment, int method, int level,
+                  uLong version_made_by, uLong flags) {
+    if (local_extra.size() > 0xFFFF || central_extra.size() > 0xFFFF) {
       throw InstallerError(fmt::format("ZIP entry '{}' is too large", name));
     }
     const zipFile zip = file();
@@ -83,6 +93,10 @@ struct ZipWriter::Impl {
                                               /*raw=*/1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
                                               version_made_by, flags, /*zip64=*/0),
                       fmt::format("cannot start ZIP entry '{}'", name));
+  }
+
+  void write_stored(const std::string& name, std::string_view stored) {
+    const zipFile zip = file();
     while (!stored.empty()) {
       const auto take = static_cast<unsigned>(std::min<std::size_t>(stored.size(), 1u << 20));
       errno = 0;
@@ -90,8 +104,11 @@ struct ZipWriter::Impl {
                         fmt::format("cannot write ZIP entry '{}'", name));
       stored.remove_prefix(take);
     }
+  }
+
+  void close_entry(const std::string& name, std::uint64_t size, std::uint32_t crc) {
     errno = 0;
-    detail::check_zip(zipCloseFileInZipRaw64(zip, size, crc),
+    detail::check_zip(zipCloseFileInZipRaw64(file(), size, crc),
                       fmt::format("cannot write ZIP entry '{}'", name));
   }
 };
@@ -99,7 +116,8 @@ struct ZipWriter::Impl {
 ZipWriter::ZipWriter(const std::filesystem::path& file) : impl_(std::make_unique<Impl>()) {
   errno = 0;
   impl_->handle = detail::ZipHandle(detail::create_zip_file(file));
-  if (!impl_->handle) detail::throw_zip_error(ZIP_ERRNO, fmt::format("cannot create '{}'", os::utf8_of(file)));
+  if (!impl_->handle)
+    detail::throw_zip_error(ZIP_ERRNO, fmt::format("cannot create '{}'", os::utf8_of(file)));
 }
 
 ZipWriter::~ZipWriter() = default;
@@ -110,6 +128,28 @@ void ZipWriter::write_file(std::string_view path, std::string_view data) {
   impl_->add_raw_entry(name, fixed_entry_info(regular_file_mode), {}, {}, nullptr, Z_DEFLATED, deflate_level,
                        version_made_by_unix_4_5, is_ascii(name) ? 0 : utf8_name_flag, compressed, data.size(),
                        crc32_of(data));
+}
+
+void ZipWriter::write_file_in_pieces(std::string_view path, const Producer& produce) {
+  const std::string name(path);
+  impl_->open_entry(name, fixed_entry_info(regular_file_mode), {}, {}, nullptr, Z_DEFLATED, deflate_level,
+                    version_made_by_unix_4_5, is_ascii(name) ? 0 : utf8_name_flag);
+  std::uint64_t size = 0;
+  std::uint64_t stored = 0;
+  std::uint32_t crc = crc32_of({});
+  RawDeflater deflater(deflate_level, [&](std::string_view compressed) {
+    stored += compressed.size();
+    if (stored > zip32_limit) throw InstallerError(fmt::format("ZIP entry '{}' is too large", name));
+    impl_->write_stored(name, compressed);
+  });
+  produce([&](std::string_view piece) {
+    size += piece.size();
+    if (size >= zip32_limit) throw InstallerError(fmt::format("ZIP entry '{}' is too large", name));
+    crc = crc32_update(crc, piece);
+    deflater.add(piece);
+  });
+  deflater.finish();
+  impl_->close_entry(name, size, crc);
 }
 
 void ZipWriter::create_dir(std::string_view path) {

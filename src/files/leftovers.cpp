@@ -49,7 +49,28 @@ void remove_if_abandoned(const std::filesystem::path& path) {
   }
 }
 
+// A staged folder's writer holds a lock on the folder itself while it writes into it.
+void remove_folder_if_abandoned(const std::filesystem::path& path) {
+  FileDescriptor folder(os::open_file(path, os::OpenFor::inspect));
+  if (!folder.is_open()) return;
+  if (os::lock_file(folder.get(), false) != 0) return;  // a running writer holds it, or no lock here
+  os::FileStatus opened;
+  os::FileStatus named;
+  if (os::status_of(folder.get(), opened) != 0 || os::status_of(path, false, named) != 0) return;
+  // Only the folder that was locked, never a link or something renamed into its place meanwhile.
+  if (!opened.directory || !named.directory || !same_file(opened, named)) return;
+  std::error_code ignored;
+  // Links inside are removed, never followed.
+  std::filesystem::remove_all(path, ignored);
+}
+
 }  // namespace
+
+bool lock_new_temporary_folder(const std::filesystem::path& path, int& fd) {
+  fd = os::open_file(path, os::OpenFor::inspect);
+  if (fd < 0) return true;  // unlocked: a cleaner could not lock it either
+  return lock_new_temporary_file(fd, path);
+}
 
 bool is_temporary_file_name(std::string_view name) {
   return matches(name, ".tmp", 16, is_lower_hex) || matches(name, ".part", 6, is_ascii_alnum);
@@ -77,6 +98,22 @@ void remove_leftovers_of(const std::filesystem::path& folder, std::string_view t
     if (it->is_regular_file(ignored) && !it->is_symlink(ignored) && name.starts_with(prefix) &&
         is_temporary_file_name(name)) {
       remove_if_abandoned(it->path());
+    }
+  }
+}
+
+void remove_staged_folders_of(const std::filesystem::path& folder, std::string_view target_name) {
+  std::string prefix(1, '.');
+  prefix.append(target_name).push_back('.');
+  std::error_code error;
+  const auto options = std::filesystem::directory_options::skip_permission_denied;
+  for (std::filesystem::directory_iterator it(folder, options, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    const std::string name = os::utf8_of(it->path().filename());
+    if (it->is_directory(ignored) && !it->is_symlink(ignored) && name.starts_with(prefix) &&
+        name.size() == prefix.size() + 16 + 4 && matches(name, ".tmp", 16, is_lower_hex)) {
+      remove_folder_if_abandoned(it->path());
     }
   }
 }

@@ -29,6 +29,17 @@ enum class Depth {
 // that no running writer holds. Best effort: a file that cannot be inspected, locked or removed stays.
 void remove_leftovers(const std::filesystem::path& folder, Depth depth);
 
+// Removes the folders in `folder` staged for a target named `target_name` (".<target_name>.<16 hex
+// digits>.tmp", a folder, not a link) that no running writer holds, with everything in them (links inside
+// removed, never followed). Best effort, as remove_leftovers (a folder cannot be locked on Windows: there
+// they stay).
+void remove_staged_folders_of(const std::filesystem::path& folder, std::string_view target_name);
+
+// For a writer that has just created the staged folder `path`: opens and locks it, and tells whether the
+// name still leads to that folder. The descriptor (to be kept open while the folder is written, -1 when
+// it cannot be opened) goes to `fd`.
+bool lock_new_temporary_folder(const std::filesystem::path& path, int& fd);
+
 // As remove_leftovers for `folder` alone, but only the temporary files made for a target named
 // `target_name`: for a folder that is not ours, such as the one a linked profiles file points into.
 void remove_leftovers_of(const std::filesystem::path& folder, std::string_view target_name);

@@ -1,10 +1,10 @@
 // The window's worker: the services are asked and the installation runs here, never on the thread that
 // draws the window. A job hands its results back with the window's CallAfter.
 //
-// Jobs run one after another on one thread: each run of the install layer has its own request plan, and
-// two plans of one process at the same time would share the HTTP client's connection pool across two
-// multi handles (a transfer waiting to share a connection the other one owns waits for ever). While no
-// job is queued the thread sleeps on a condition variable: no wake-ups.
+// Jobs run one after another on one thread, in the order they were asked. (Each run of the install layer
+// has its own request plan; plans on two threads would not disturb each other, since each thread has its
+// own connection pool: net/client.hpp.) While no job is queued the thread sleeps on a condition variable:
+// no wake-ups.
 #pragma once
 
 #include <condition_variable>

@@ -16,6 +16,7 @@
 #include "archive/writer.hpp"
 #include "errors.hpp"
 #include "files/atomic_file.hpp"
+#include "files/file_descriptor.hpp"
 #include "files/file_name.hpp"
 #include "files/leftovers.hpp"
 #include "files/temporary_file.hpp"
@@ -116,7 +117,16 @@ class StagedFolder {
               os::path_from_utf8(fmt::format(".{}.{:016x}.tmp", os::utf8_of(target.filename()),
                                              static_cast<std::uint64_t>(entropy()) << 32 | entropy()));
       std::error_code error;
-      if (fs::create_directory(path_, error)) return;
+      if (fs::create_directory(path_, error)) {
+        // Locked while it is written, so that the leftover clean-up of another run leaves it alone; a
+        // killed run's lock goes with it, and the next run removes the folder.
+        int fd = -1;
+        const bool ours = files::lock_new_temporary_folder(path_, fd);
+        lock_ = files::FileDescriptor(fd);
+        if (ours) return;
+        lock_ = files::FileDescriptor();
+        continue;
+      }
       // Named as the instance folder it stands for: the user knows that name, not the hidden one.
       if (error) throw InstallerError::from_os_about(error, target);
     }
@@ -142,11 +152,13 @@ class StagedFolder {
       throw InstallerError::from_os_about(std::error_code(errno, std::generic_category()), target_);
     }
     path_.clear();
+    lock_ = files::FileDescriptor();
   }
 
  private:
   fs::path target_;
   fs::path path_;
+  files::FileDescriptor lock_;
 };
 
 }  // namespace
@@ -287,8 +299,9 @@ std::string install(const InstallSelection& selection, const fs::path& output_di
     staged_folder->publish();
   }
 
-  // A killed run may have left a temporary archive here.
+  // A killed run may have left a temporary archive here, or a staged folder of this instance.
   files::remove_leftovers(canonical_dir, files::Depth::folder_only);
+  files::remove_staged_folders_of(canonical_dir, os::utf8_of(output_path.filename()));
 
   if (copy_profile_path) {
     const os::ClipboardResult copied = os::copy_to_clipboard(output_path.string());

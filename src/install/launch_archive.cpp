@@ -71,7 +71,6 @@ void write_launch_archive(const LaunchArchiveInputs& inputs) {
 
   archive::LaunchManifestInputs manifest;
   manifest.main_class = inputs.launch_main_class;
-  manifest.server_dir = inputs.server_dir;
   manifest.class_path = inputs.class_path;
   manifest.game_version = inputs.game_version;
   if (inputs.wendle_jar) {
@@ -85,7 +84,9 @@ void write_launch_archive(const LaunchArchiveInputs& inputs) {
     writer.write_file(arguments_entry,
                       launch_arguments_json(*wendle_jar, inputs.launch_main_class, inputs.jvm_args));
   }
-  writer.write_file(archive::manifest_entry_name, archive::compose_launch_manifest(manifest));
+  writer.write_file_in_pieces(archive::manifest_entry_name, [&manifest](const auto& write) {
+    archive::write_launch_manifest(manifest, write);
+  });
   if (inputs.loader_type == services::LoaderType::Fabric) {
     writer.write_file(fabric_properties_entry, "launch.mainClass=" + inputs.loader_main_class + "\n");
   }

@@ -19,8 +19,9 @@ struct LaunchArchiveInputs {
   std::string game_version;
   // The canonical server directory; the archive is written there and every path is listed relative to it.
   std::filesystem::path server_dir;
-  // The downloaded libraries (the Wendle jar included), in class-path order.
-  std::vector<std::filesystem::path> class_path;
+  // The downloaded libraries (the Wendle jar included), in class-path order: relative to `server_dir`,
+  // "/"-separated (archive::LaunchManifestInputs).
+  std::vector<std::string> class_path;
   // Set when Wendle is included: the launcher then starts the game through the agent.
   std::optional<std::filesystem::path> wendle_jar;
   // The class the game is started with: "Main-Class" without Wendle, "main_class" of the arguments with it.

@@ -151,16 +151,69 @@ std::optional<net::Checksum> published_checksum(const Json& library, const std::
   return std::nullopt;
 }
 
+// One library entry of the server document, as much of it as the installation uses: read while the
+// document is parsed, checked once all of it is (in the document's order, after its other members).
+struct LibraryEntry {
+  std::optional<std::string> name;
+  std::optional<std::string> url;
+  net::BodyLimit limit;
+  std::optional<net::Checksum> checksum;
+  std::exception_ptr unusable_checksum;
+};
+
+LibraryEntry library_entry(const Json& library) {
+  LibraryEntry entry;
+  if (const std::string* name = string_member(library, "name")) entry.name = *name;
+  if (const std::string* url = string_member(library, "url")) entry.url = *url;
+  if (!library.is_object()) return entry;
+  entry.limit = library_limit(library);
+  try {
+    entry.checksum = published_checksum(library, entry.name.value_or(""));
+  } catch (const InstallerError&) {
+    entry.unusable_checksum = std::current_exception();
+  }
+  return entry;
+}
+
 // One library jar to download, checked against what the document publishes for it, else against the
-// checksum file its repository keeps beside it.
+// checksum file its repository keeps beside it. Where it goes is its entry of the class path.
 struct PlannedDownload {
   std::string url;
-  fs::path destination;
   net::BodyLimit limit;
   std::optional<net::Checksum> checksum;
 
   // The document publishes neither a digest nor a size.
   bool needs_checksum_file() const { return !checksum && !limit.published; }
+};
+
+std::string progress_name(const fs::path& path) {
+  std::string name = path.filename().string();
+  return name.empty() ? "??.jar" : name;
+}
+
+// The progress lines of the downloads, one as each is written, in the order they finish.
+class DownloadProgress {
+ public:
+  DownloadProgress(const runtime::Progress& progress, std::size_t count)
+      : progress_(progress), count_(count) {}
+
+  void written(const fs::path& path) {
+    ++done_;
+    progress_.report(0.2F + 0.5F * static_cast<float>(done_) / static_cast<float>(count_),
+                     translate("server.info.downloaded_library", {{"name", progress_name(path)},
+                                                                  {"num", std::to_string(done_)},
+                                                                  {"lib_count", std::to_string(count_)}}));
+  }
+  // Reports what has finished so far, so that finished downloads are not kept while thousands more start.
+  void report_finished(net::ParallelDownloads& downloads) {
+    while (std::optional<fs::path> path = downloads.finished()) written(*path);
+  }
+  std::size_t done() const { return done_; }
+
+ private:
+  const runtime::Progress& progress_;
+  std::size_t count_;
+  std::size_t done_ = 0;
 };
 
 // Checksum files are asked for this many libraries ahead of the one whose download starts next: in
@@ -175,7 +228,9 @@ void prefetch_checksum_files(const std::vector<PlannedDownload>& planned, std::s
 
 // Starts every library download, each with its checksum; a library without one in the document waits
 // for its repository's checksum file (404 for both: taken unchecked) while the earlier ones download.
-void start_library_downloads(std::vector<PlannedDownload>& planned, net::ParallelDownloads& downloads) {
+void start_library_downloads(std::vector<PlannedDownload>& planned,
+                             const std::vector<std::string>& class_path, const fs::path& server_dir,
+                             net::ParallelDownloads& downloads, DownloadProgress& progress) {
   for (std::size_t index = 0; index < std::min(checksum_lookahead, planned.size()); ++index)
     prefetch_checksum_files(planned, index);
   for (std::size_t index = 0; index < planned.size(); ++index) {
@@ -185,20 +240,17 @@ void start_library_downloads(std::vector<PlannedDownload>& planned, net::Paralle
       try {
         download.checksum =
             services::maven::find_checksum_beside(download.url, [&downloads](const std::string& url) {
-              return downloads.fetch_if_present(url, net::checksum_file_limit);
+              // Asked for once, by this library alone: the run's plan need not keep the answer.
+              return downloads.take_if_present(url, net::checksum_file_limit);
             });
       } catch (const InstallerError& error) {
         throw InstallerError(translate("server.error.library_failed", {{"error", error.what()}}));
       }
     }
-    downloads.start(std::move(download.url), std::move(download.destination), download.limit,
-                    std::move(download.checksum));
+    downloads.start(std::move(download.url), server_dir / os::path_from_utf8(class_path[index]),
+                    download.limit, std::move(download.checksum));
+    progress.report_finished(downloads);
   }
-}
-
-std::string progress_name(const fs::path& path) {
-  std::string name = path.filename().string();
-  return name.empty() ? "??.jar" : name;
 }
 
 }  // namespace
@@ -234,15 +286,19 @@ std::string library_url(std::string_view url, std::string_view relative_path) {
 // unanchored match, which is what a substring search does.
 constexpr std::string_view fabric_loader_library = "net.fabricmc:fabric-loader:";
 
-// What the server document asks for, read in full before the first download starts.
+constexpr std::string_view libraries_folder = "libraries";
+
+// What the server document asks for, read in full before the first download starts; compact, since a
+// document may list twenty thousand libraries.
 struct ServerDocument {
   LaunchClasses classes;
   std::vector<std::string> jvm_args;
   std::optional<std::string> loader_library;  // the Fabric loader's library name
   std::vector<PlannedDownload> libraries;
-  // The class path follows the server JSON's order, then Wendle: it decides which of two classes of the
-  // same name wins, and the same inputs give the same archive, whatever order the downloads finish in.
-  std::vector<fs::path> class_path;
+  // Relative to the server folder, "/"-separated: the i-th library is written to the i-th entry. The
+  // class path follows the server JSON's order, then Wendle: it decides which of two classes of the same
+  // name wins, and the same inputs give the same archive, whatever order the downloads finish in.
+  std::vector<std::string> class_path;
   std::optional<fs::path> wendle_jar;
 };
 
@@ -260,12 +316,14 @@ fs::path prepare_folder(const InstallSelection& selection, const fs::path& enter
   return canonical_dir;
 }
 
-ServerDocument read_server_document(const InstallSelection& selection, const fs::path& libraries_dir,
-                                    const runtime::Progress& progress) {
+ServerDocument read_server_document(const InstallSelection& selection, const runtime::Progress& progress) {
   const services::LoaderType type = selection.loader_type;
-  const Json server_json = services::meta::fetch_launch_json(selection.intermediary_version.version, type,
-                                                             selection.loader_version.version,
-                                                             selection.generation, services::Side::Server)
+  // Each library is kept as the little that is used of it while the document is parsed.
+  std::vector<LibraryEntry> entries;
+  const Json server_json = services::meta::fetch_launch_json(
+                               selection.intermediary_version.version, type, selection.loader_version.version,
+                               selection.generation, services::Side::Server,
+                               [&entries](Json&& library) { entries.push_back(library_entry(library)); })
                                .second;
   progress.report(0.2F, translate("server.info.installing_libraries"));
 
@@ -279,20 +337,23 @@ ServerDocument read_server_document(const InstallSelection& selection, const fs:
   // Every name is checked before the first download starts: a name that is no path inside the libraries
   // folder fails the installation as its download would, but with nothing written.
   std::optional<InstallerError> unusable_name;
-  for (const Json& library : *libraries) {
-    const std::string* name = string_member(library, "name");
-    if (name == nullptr) fail("server.error.no_library_name");
-    const std::string* url = string_member(library, "url");
-    if (url == nullptr) fail("server.error.no_library_url");
-    if (name->find(fabric_loader_library) != std::string::npos) document.loader_library = *name;
+  document.libraries.reserve(entries.size());
+  document.class_path.reserve(entries.size() + 1);
+  for (LibraryEntry& library : entries) {
+    if (!library.name) fail("server.error.no_library_name");
+    if (!library.url) fail("server.error.no_library_url");
+    const std::string& name = *library.name;
+    if (name.find(fabric_loader_library) != std::string::npos) document.loader_library = name;
     try {
-      const std::string relative = services::split_artifact(*name);
-      document.libraries.push_back({library_url(*url, relative), libraries_dir / relative,
-                                    library_limit(library), published_checksum(library, *name)});
-      document.class_path.push_back(document.libraries.back().destination);
+      const std::string relative = services::split_artifact(name);
+      if (library.unusable_checksum) std::rethrow_exception(library.unusable_checksum);
+      document.libraries.push_back(
+          {library_url(*library.url, relative), library.limit, std::move(library.checksum)});
+      document.class_path.push_back(fmt::format("{}/{}", libraries_folder, relative));
     } catch (const InstallerError& error) {
       if (!unusable_name) unusable_name = error;
     }
+    library = LibraryEntry{};
   }
   if (unusable_name)
     throw InstallerError(translate("server.error.library_failed", {{"error", unusable_name->what()}}));
@@ -301,19 +362,21 @@ ServerDocument read_server_document(const InstallSelection& selection, const fs:
 
 // Starts every library download (each checked: start_library_downloads), then Wendle's once its
 // version is known; returns how many there are.
-std::size_t start_downloads(net::ParallelDownloads& downloads, ServerDocument& document,
-                            const InstallSelection& selection, const fs::path& libraries_dir) {
-  std::size_t count = document.libraries.size();
-  start_library_downloads(document.libraries, downloads);
-  if (!selection.include_wendle) return count;
+void start_downloads(net::ParallelDownloads& downloads, ServerDocument& document,
+                     const InstallSelection& selection, const fs::path& server_dir,
+                     DownloadProgress& progress) {
+  start_library_downloads(document.libraries, document.class_path, server_dir, downloads, progress);
+  document.libraries = {};
+  if (!selection.include_wendle) return;
 
   const std::string version_url = services::maven::latest_version_url(services::maven::wendle_artifact);
   const auto version =
       decode_maven_version(version_url, downloads.fetch(version_url, net::json_document_limit));
   check_wendle_version(version.version);
-  document.wendle_jar = libraries_dir / "net/veltanemc/wendle" /
-                        (std::string(wendle_jar_prefix) + version.version + std::string(jar_suffix));
-  document.class_path.push_back(*document.wendle_jar);
+  const std::string wendle_jar = fmt::format("{}/net/veltanemc/wendle/{}{}{}", libraries_folder,
+                                             wendle_jar_prefix, version.version, jar_suffix);
+  document.wendle_jar = server_dir / os::path_from_utf8(wendle_jar);
+  document.class_path.push_back(wendle_jar);
   // The library downloads keep going while the checksum is looked up.
   std::optional<net::Checksum> checksum = services::maven::find_published_checksum(
       services::maven::wendle_artifact, version.version, [&downloads](const std::string& url) {
@@ -321,13 +384,11 @@ std::size_t start_downloads(net::ParallelDownloads& downloads, ServerDocument& d
       });
   downloads.start(services::maven::latest_file_url(services::maven::wendle_artifact), *document.wendle_jar,
                   net::library_jar_limit, std::move(checksum));
-  return count + 1;
 }
 
 // Waits for every download, reporting each in completion order.
-void join_downloads(net::ParallelDownloads& downloads, std::size_t library_count,
-                    const runtime::Progress& progress) {
-  std::size_t done = 0;
+void join_downloads(net::ParallelDownloads& downloads, DownloadProgress& progress,
+                    const runtime::Progress& run) {
   while (downloads.pending() > 0) {
     fs::path written;
     try {
@@ -337,14 +398,10 @@ void join_downloads(net::ParallelDownloads& downloads, std::size_t library_count
     } catch (const std::exception& error) {
       throw InstallerError(translate("server.error.libraries_failed", {{"error", error.what()}}));
     }
-    ++done;
-    progress.report(
-        0.2F + 0.5F * static_cast<float>(done) / static_cast<float>(library_count),
-        translate("server.info.downloaded_library", {{"name", progress_name(written)},
-                                                     {"num", std::to_string(done)},
-                                                     {"lib_count", std::to_string(library_count)}}));
+    progress.written(written);
   }
-  progress.report(0.8F, translate("server.info.downloaded_libraries", {{"lib_count", std::to_string(done)}}));
+  run.report(0.8F,
+             translate("server.info.downloaded_libraries", {{"lib_count", std::to_string(progress.done())}}));
 }
 
 // Fabric's launch class is the one its loader jar names, once the jar is there.
@@ -354,7 +411,8 @@ void read_loader_main_class(ServerDocument& document, const fs::path& libraries_
       loader_jar_main_class(libraries_dir / services::split_artifact(*document.loader_library));
 }
 
-void write_server_launch_archive(const InstallSelection& selection, const ServerDocument& document,
+// The last use of the document: its class path moves into the archive's inputs.
+void write_server_launch_archive(const InstallSelection& selection, ServerDocument& document,
                                  const fs::path& canonical_dir) {
   filesystem_call([&] {
     if (!fs::exists(canonical_dir)) fs::create_directories(canonical_dir);
@@ -362,7 +420,7 @@ void write_server_launch_archive(const InstallSelection& selection, const Server
   write_launch_archive(LaunchArchiveInputs{.loader_type = selection.loader_type,
                                            .game_version = selection.game_version.id,
                                            .server_dir = canonical_dir,
-                                           .class_path = document.class_path,
+                                           .class_path = std::move(document.class_path),
                                            .wendle_jar = document.wendle_jar,
                                            .launch_main_class = document.classes.launch_main_class,
                                            .loader_main_class = document.classes.loader_main_class,
@@ -386,12 +444,14 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   const fs::path canonical_dir = prepare_folder(selection, entered_dir, progress);
   remove_loader_caches(canonical_dir);
   prefetch_server(selection, download_server);
-  const fs::path libraries_dir = canonical_dir / "libraries";
-  ServerDocument document = read_server_document(selection, libraries_dir, progress);
+  const fs::path libraries_dir = canonical_dir / libraries_folder;
+  ServerDocument document = read_server_document(selection, progress);
   // Cancels whatever is still running when a later step fails.
   net::ParallelDownloads downloads;
-  const std::size_t library_count = start_downloads(downloads, document, selection, libraries_dir);
-  join_downloads(downloads, library_count, progress);
+  DownloadProgress download_progress(progress,
+                                     document.libraries.size() + (selection.include_wendle ? 1 : 0));
+  start_downloads(downloads, document, selection, canonical_dir, download_progress);
+  join_downloads(downloads, download_progress, progress);
   read_loader_main_class(document, libraries_dir);
   write_server_launch_archive(selection, document, canonical_dir);
   if (download_server) download_game_jar(selection, canonical_dir, progress);

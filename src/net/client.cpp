@@ -84,22 +84,31 @@ int watch_transfer(void* data, curl_off_t, curl_off_t received, curl_off_t, curl
   return 1;
 }
 
+// This thread's pool, made on its first request. Used by one thread only, so it needs no locks. Its
+// connections close when the thread ends, after every transfer of the thread is gone.
+CURLSH* thread_pool() {
+  struct Pool {
+    ShareHandle share;
+    Pool() {
+      share.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+      share.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+      share.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+  };
+  thread_local Pool pool;
+  return pool.share.get();
+}
+
 }  // namespace
 
 Client& Client::instance() {
-  // Deliberately leaked: transfers on other threads may still use the pool while statics are destroyed.
+  // Deliberately leaked: transfers on other threads may still use its settings while statics are destroyed.
   static Client* const client = new Client();
   return *client;
 }
 
 Client::Client() : logger_(runtime::logger(logger_name)) {
   check_curl(curl_global_init(CURL_GLOBAL_DEFAULT), "curl_global_init");
-  share_.set(CURLSHOPT_LOCKFUNC, &Client::lock);
-  share_.set(CURLSHOPT_UNLOCKFUNC, &Client::unlock);
-  share_.set(CURLSHOPT_USERDATA, static_cast<void*>(this));
-  share_.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-  share_.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  share_.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   headers_.append("Accept: */*");
   const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
   decodes_gzip_ = version != nullptr && (version->features & CURL_VERSION_LIBZ) != 0;
@@ -109,20 +118,12 @@ void Client::accept_gzip(EasyHandle& easy) const {
   if (decodes_gzip_) easy.set(CURLOPT_ACCEPT_ENCODING, "gzip");
 }
 
-void Client::lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-  static_cast<Client*>(self)->locks_.at(static_cast<std::size_t>(data)).lock();
-}
-
-void Client::unlock(CURL*, curl_lock_data data, void* self) {
-  static_cast<Client*>(self)->locks_.at(static_cast<std::size_t>(data)).unlock();
-}
-
 void Client::configure(EasyHandle& easy, const std::string& url) const {
   const long connect_seconds = static_cast<long>(settings::connect_timeout().count());
   const long stall_seconds = static_cast<long>(settings::stall_timeout().count());
 
   easy.set(CURLOPT_URL, url.c_str());
-  easy.set(CURLOPT_SHARE, share_.get());
+  easy.set(CURLOPT_SHARE, thread_pool());
   easy.set(CURLOPT_NOSIGNAL, 1L);
   // A plain-http base address is the user's own choice (a local mirror); a redirect is the server's, and
   // must not downgrade the transfer to plain http or leave HTTP altogether.
@@ -143,10 +144,11 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
   // Not every platform has it (Windows before 10 1607, some TLS back-ends): then it is simply not used.
   easy.set_if_built_in(CURLOPT_TCP_FASTOPEN, 1L);
   easy.set(CURLOPT_CONNECTTIMEOUT, connect_seconds);
-  // A transfer fails when nothing moves for the stall period (watch_transfer); libcurl's check of fewer
-  // than 1 byte per second, which lags behind, stays as a backstop.
+  // A transfer fails when nothing moves for the stall period (watch_transfer, which sees it within a
+  // second); libcurl's check of fewer than 1 byte per second stays as a backstop, two seconds later, so
+  // that it never races the watch (with the same period it sometimes fired first, with its own message).
   easy.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-  easy.set(CURLOPT_LOW_SPEED_TIME, stall_seconds);
+  easy.set(CURLOPT_LOW_SPEED_TIME, stall_seconds + 2);
   easy.stall_watch().limit = settings::stall_timeout();
   easy.set(CURLOPT_XFERINFOFUNCTION, &watch_transfer);
   easy.set(CURLOPT_XFERINFODATA, static_cast<void*>(&easy.stall_watch()));

@@ -1,12 +1,17 @@
-// CLIENT: the process-wide HTTP client, i.e. one libcurl share handle (connections, TLS sessions, DNS)
-// that every request's easy handle joins, plus the fixed request settings.
+// CLIENT: the process-wide HTTP client: the fixed request settings, and one pool (a libcurl share handle of
+// connections, TLS sessions and DNS answers) per thread that every request's easy handle made on that
+// thread joins.
+//
+// Pools are per thread because libcurl does not support one connection cache used by multi handles that
+// run on different threads at once: a transfer that waits (CURLOPT_PIPEWAIT) for a connection being set up
+// by another thread's multi handle is never woken by its own, and two request plans on two threads stalled
+// in curl_multi_poll. A thread's easy handles must be run on that thread (as RequestPlan and
+// ParallelDownloads do).
 #pragma once
 
 #include <curl/curl.h>
 
-#include <array>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -25,8 +30,8 @@ class Client {
 
   // Gives a fresh easy handle every setting of a request for `url` (user agent, headers, redirects,
   // proxies, TLS trust, timeouts, a progress callback that aborts it on SIGINT/SIGTERM) and joins it to
-  // the shared pool. Reads the timeout settings, so it
-  // fails with an InstallerError when they are invalid.
+  // this thread's pool. Reads the timeout settings, so it fails with an InstallerError when they are
+  // invalid.
   void configure(EasyHandle& easy, const std::string& url) const;
   // Asks for the body gzip-compressed, when this libcurl can decode it (libcurl then hands over the
   // decoded bytes).
@@ -40,12 +45,7 @@ class Client {
 
  private:
   Client();
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
-  static void unlock(CURL*, curl_lock_data data, void* self);
-
-  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
   bool decodes_gzip_ = false;
-  ShareHandle share_;
   StringList headers_;
   std::shared_ptr<spdlog::logger> logger_;
 };

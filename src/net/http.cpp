@@ -65,6 +65,20 @@ std::optional<std::string> get_bytes_if_present(const std::string& url, BodyLimi
   return body.take();
 }
 
+std::string take_bytes(const std::string& url, BodyLimit limit) {
+  if (RequestPlan* plan = RequestPlan::current()) return plan->take(url, limit).body;
+  return get_bytes(url, limit);
+}
+
+std::optional<std::string> take_bytes_if_present(const std::string& url, BodyLimit limit) {
+  if (RequestPlan* plan = RequestPlan::current()) {
+    std::optional<RequestPlan::Answer> answer = plan->take_if_present(url, limit);
+    if (!answer) return std::nullopt;
+    return std::move(answer->body);
+  }
+  return get_bytes_if_present(url, limit);
+}
+
 std::string get_text(const std::string& url) {
   Body body = fetch(url, json_document_limit);
   return text::decode_text(body.bytes, body.content_type.value_or(""));

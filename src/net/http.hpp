@@ -19,6 +19,11 @@ std::string get_bytes(const std::string& url, BodyLimit limit);
 // As get_bytes, but a 404 answer means "not published" and gives an empty optional.
 std::optional<std::string> get_bytes_if_present(const std::string& url, BodyLimit limit);
 
+// As get_bytes and get_bytes_if_present, for the answer's last use in the run: the run's plan hands the
+// body over and forgets it (RequestPlan::take), instead of keeping a copy to the end of the run.
+std::string take_bytes(const std::string& url, BodyLimit limit);
+std::optional<std::string> take_bytes_if_present(const std::string& url, BodyLimit limit);
+
 // The body decoded to UTF-8 text using the Content-Type charset (UTF-8 by default; BOM honoured;
 // undecodable bytes become U+FFFD). Used for documents, so the body is held to json_document_limit.
 std::string get_text(const std::string& url);

@@ -26,8 +26,7 @@ ParallelDownloads::~ParallelDownloads() {
 
 void ParallelDownloads::start(std::string url, std::filesystem::path destination, BodyLimit limit,
                               std::optional<Checksum> expected) {
-  queued_.push_back(
-      Queued{next_place_++, std::move(url), std::move(destination), limit, std::move(expected)});
+  queued_.push_back(Queued{next_place_++, std::move(url), destination.native(), limit, std::move(expected)});
   fill();
 }
 
@@ -40,7 +39,8 @@ void ParallelDownloads::fill() noexcept {
     Queued next = std::move(queued_.front());
     queued_.pop_front();
     try {
-      auto download = std::make_unique<FileDownload>(std::move(next.url), std::move(next.destination),
+      auto download = std::make_unique<FileDownload>(std::move(next.url),
+                                                     std::filesystem::path(std::move(next.destination)),
                                                      next.limit, std::move(next.expected));
       CURL* easy = download->handle();
       running_.emplace(easy, Running{next.place, std::move(download)});
@@ -81,7 +81,7 @@ void ParallelDownloads::finish(CURL* easy, CURLcode result) noexcept {
   try {
     done.download->complete(result);
     try {
-      succeeded_.push_back(done.download->destination());
+      succeeded_.push_back(done.download->destination().native());
     } catch (...) {
       failed(done.place, std::current_exception());
     }
@@ -115,6 +115,11 @@ std::optional<std::string> ParallelDownloads::fetch_if_present(const std::string
   return query(url, limit, true);
 }
 
+std::optional<std::string> ParallelDownloads::take_if_present(const std::string& url, BodyLimit limit) {
+  if (RequestPlan::current() != nullptr) return take_bytes_if_present(url, limit);
+  return query(url, limit, true);
+}
+
 std::optional<std::string> ParallelDownloads::query(const std::string& url, BodyLimit limit,
                                                     bool absent_allowed) {
   std::string body;
@@ -134,13 +139,16 @@ std::optional<std::string> ParallelDownloads::query(const std::string& url, Body
   return body;
 }
 
+std::optional<std::filesystem::path> ParallelDownloads::finished() {
+  if (succeeded_.empty()) return std::nullopt;
+  std::filesystem::path written(std::move(succeeded_.front()));
+  succeeded_.pop_front();
+  return written;
+}
+
 std::filesystem::path ParallelDownloads::next() {
   while (true) {
-    if (!succeeded_.empty()) {
-      std::filesystem::path written = std::move(succeeded_.front());
-      succeeded_.pop_front();
-      return written;
-    }
+    if (std::optional<std::filesystem::path> written = finished()) return std::move(*written);
     if (failure_) {
       const std::optional<std::size_t> earliest = earliest_unfinished();
       if (!earliest || *earliest > failure_->first) {

@@ -51,6 +51,8 @@ class ParallelDownloads {
   std::string fetch(const std::string& url, BodyLimit limit);
   // As fetch, but a 404 answer gives an empty optional.
   std::optional<std::string> fetch_if_present(const std::string& url, BodyLimit limit);
+  // As fetch_if_present, for the answer's last use in the run: the run's plan does not keep it.
+  std::optional<std::string> take_if_present(const std::string& url, BodyLimit limit);
 
   // Downloads whose result has not been taken yet (after a failure: the failure and what may still
   // precede it).
@@ -58,12 +60,15 @@ class ParallelDownloads {
   // The next success in completion order (the destination written), or, once nothing started before it
   // is still unfinished, the earliest failure's InstallerError thrown. Waits for transfers to finish.
   std::filesystem::path next();
+  // The next success that has already finished, if any, without waiting (a failure waits for next()):
+  // for reporting successes while more downloads are being started.
+  std::optional<std::filesystem::path> finished();
 
  private:
   struct Queued {
     std::size_t place;
     std::string url;
-    std::filesystem::path destination;
+    std::filesystem::path::string_type destination;  // a path holds each component besides: far larger
     BodyLimit limit;
     std::optional<Checksum> expected;
   };
@@ -85,7 +90,8 @@ class ParallelDownloads {
   std::size_t next_place_ = 0;
   std::deque<Queued> queued_;
   std::unordered_map<CURL*, Running> running_;
-  std::deque<std::filesystem::path> succeeded_;
+  // Kept until next() hands them out, which may be after thousands more have finished.
+  std::deque<std::filesystem::path::string_type> succeeded_;
   // The earliest failure so far; downloads after it are not started and are cancelled.
   std::optional<std::pair<std::size_t, std::exception_ptr>> failure_;
 };

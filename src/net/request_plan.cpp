@@ -108,6 +108,34 @@ const RequestPlan::Answer* RequestPlan::get_if_present(const std::string& url, B
   return &entry.answer;
 }
 
+std::optional<RequestPlan::Answer> RequestPlan::take_answer(const std::string& url, BodyLimit limit,
+                                                            bool absent_allowed) {
+  Entry& entry = wait(url, limit);
+  runtime::interrupt::check();
+  // Forgotten whatever the outcome: an error is thrown to this caller, the last one.
+  const auto forget = [this, &url, limit] { memo_.erase(memo_key(url, limit)); };
+  if (absent_allowed && entry.result == CURLE_OK && entry.status == 404) {
+    forget();
+    return std::nullopt;
+  }
+  if (entry.error) {
+    std::exception_ptr error = entry.error;
+    forget();
+    std::rethrow_exception(error);
+  }
+  Answer answer = std::move(entry.answer);
+  forget();
+  return answer;
+}
+
+RequestPlan::Answer RequestPlan::take(const std::string& url, BodyLimit limit) {
+  return *take_answer(url, limit, false);
+}
+
+std::optional<RequestPlan::Answer> RequestPlan::take_if_present(const std::string& url, BodyLimit limit) {
+  return take_answer(url, limit, true);
+}
+
 void prefetch(const std::string& url, BodyLimit limit, RequestPlan::Then then) {
   if (RequestPlan* plan = RequestPlan::current()) plan->prefetch(url, limit, std::move(then));
 }

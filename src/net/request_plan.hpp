@@ -5,6 +5,7 @@
 // The contract:
 // - One plan per run, made on the thread that does the run's work, the only thread that uses it. While
 //   it lives, the fetches of net/http.hpp on that thread go through it, and so do ParallelDownloads.
+//   Plans on different threads are independent: each thread has its own connection pool (Client).
 // - The code keeps its sequential order and consumes answers in it (get), whatever order they arrive
 //   in. A failed request's error is thrown to the caller that asks for its answer, and only then; so
 //   when several requests fail, the error reported is the first that the sequential order meets, and a
@@ -61,6 +62,12 @@ class RequestPlan {
   const Answer& get(const std::string& url, BodyLimit limit);
   // As get, but a 404 answer gives nullptr.
   const Answer* get_if_present(const std::string& url, BodyLimit limit);
+  // As get and get_if_present, for the answer's last use in the run: the body is moved out and the plan
+  // forgets the URL (a later caller would ask again), so that a long document or thousands of small
+  // answers (checksum files beside library jars) are not kept to the end of the run. No reference that
+  // get gave for this answer may still be in use.
+  Answer take(const std::string& url, BodyLimit limit);
+  std::optional<Answer> take_if_present(const std::string& url, BodyLimit limit);
 
   // The driver every transfer of the run goes through.
   TransferDriver& driver() noexcept { return driver_; }
@@ -78,6 +85,7 @@ class RequestPlan {
 
   Entry& start(const std::string& url, BodyLimit limit);
   Entry& wait(const std::string& url, BodyLimit limit);
+  std::optional<Answer> take_answer(const std::string& url, BodyLimit limit, bool absent_allowed);
 
   // Declared before the driver, so the driver (which cancels what still runs) goes first.
   std::unordered_map<std::string, std::unique_ptr<Entry>> memo_;

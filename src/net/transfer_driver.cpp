@@ -19,9 +19,9 @@ TransferDriver::TransferDriver() {
 
 void TransferDriver::add(CURL* easy, Done on_done) {
   // Transfers to one host wait for its first connection to tell whether it multiplexes (HTTP/2), and
-  // then share it instead of opening one connection each. Only here, where they all run on this one
-  // multi handle: a transfer waiting for a connection that another thread's multi handle is opening
-  // would not be woken when it is ready.
+  // then share it instead of opening one connection each. A transfer waiting for a connection that
+  // another thread's multi handle is opening would not be woken when it is ready: the pool it joins is
+  // its own thread's (Client), so the connections it can wait for are opened by this thread.
   check_curl(curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L), "curl_easy_setopt");
   done_.emplace(easy, std::move(on_done));
   try {

@@ -132,17 +132,51 @@ void edit_launch_json(text::Json& document, const std::string& vanilla_profile_n
   for (const ProfileJsonLibrary& library : libraries) list->push_back(library.to_json());
 }
 
+namespace {
+
+std::string launch_json_id(const text::Json& document) {
+  auto id = document.is_object() ? document.find("id") : document.end();
+  if (!document.is_object() || id == document.end() || !id->is_string()) {
+    throw veltane::InstallerError(veltane::locales::translate("meta.error.launch_json_no_id"));
+  }
+  return id->get<std::string>();
+}
+
+}  // namespace
+
+std::pair<std::string, veltane::text::Json> fetch_launch_json(
+    const std::string& game_version, LoaderType type, const std::string& loader_version,
+    Generation generation, Side side, const std::function<void(text::Json&& library)>& library) {
+  const std::string url = launch_json_url(game_version, type, loader_version, generation, side);
+  text::Json document;
+  {
+    const std::string body = net::take_bytes(url, net::json_document_limit);
+    try {
+      document = text::parse_json_strict(body, "libraries", [&library](text::Json&& element) {
+        rename_intermediary(element);
+        library(std::move(element));
+      });
+    } catch (const text::DecodeError& error) {
+      net::throw_decode_error(url, error);
+    }
+  }
+  std::string id_text = launch_json_id(document);
+  document["inheritsFrom"] = manifest::vanilla_profile_name(game_version, generation);
+  const auto profile_libraries = fetch_profile_libraries(game_version, generation);
+  auto list = document.find("libraries");
+  if (list != document.end() && list->is_array()) {
+    for (const ProfileJsonLibrary& profile_library : profile_libraries) library(profile_library.to_json());
+  }
+  return {std::move(id_text), std::move(document)};
+}
+
 std::pair<std::string, veltane::text::Json> fetch_launch_json(const std::string& game_version,
                                                               LoaderType type,
                                                               const std::string& loader_version,
                                                               Generation generation, Side side) {
   text::Json document =
       net::get_json_document(launch_json_url(game_version, type, loader_version, generation, side));
-  auto id = document.is_object() ? document.find("id") : document.end();
-  if (!document.is_object() || id == document.end() || !id->is_string()) {
-    throw veltane::InstallerError(veltane::locales::translate("meta.error.launch_json_no_id"));
-  }
-  std::string id_text = id->get<std::string>();
+  std::string id_text = launch_json_id(document);
   std::string vanilla_name = manifest::vanilla_profile_name(game_version, generation);
   auto libraries = fetch_profile_libraries(game_version, generation);
   meta::edit_launch_json(document, vanilla_name, libraries);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -65,6 +66,13 @@ std::vector<ProfileJsonLibrary> fetch_profile_libraries(const std::string& game_
 std::pair<std::string, text::Json> fetch_launch_json(const std::string& game_version, LoaderType type,
                                                      const std::string& loader_version, Generation generation,
                                                      Side side);
+
+// As fetch_launch_json, for a document whose library list may be long (the server's): each library, the
+// intermediary renamed, goes to `library` as soon as it is read, then each profile library, and the
+// document returned keeps an empty "libraries" list. The body is not kept once parsed.
+std::pair<std::string, text::Json> fetch_launch_json(
+    const std::string& game_version, LoaderType type, const std::string& loader_version,
+    Generation generation, Side side, const std::function<void(text::Json&& library)>& library);
 
 // URL building, exposed for tests.
 std::string loader_versions_url(Generation generation, LoaderType type);

@@ -14,16 +14,54 @@ constexpr const char* nesting_error = "invalid document: arrays and objects nest
 
 enum class DuplicateMembers { reject, accept };
 
-Json parse_bounded(std::string_view text, DuplicateMembers duplicates) {
+// Where the elements of one top-level array member go instead of into the document.
+struct HandOut {
+  std::string_view member;
+  const std::function<void(Json&&)>* element = nullptr;
+};
+
+Json parse_bounded(std::string_view text, DuplicateMembers duplicates, HandOut hand_out = {}) {
   // One key set per open object; arrays push nothing because their elements have no keys.
   std::vector<std::set<std::string, std::less<>>> open_objects;
-  auto check_duplicates = [&open_objects, duplicates](int depth, Json::parse_event_t event, Json& parsed) {
+  // nlohmann's depths: the top-level object's keys and its members' values open at 1, their elements at 2.
+  bool top_level_object = false;
+  bool member_key = false;  // the last top-level key is `member`
+  bool in_member = false;   // inside that member's array
+  const auto handed_out = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (hand_out.element == nullptr) return false;
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        if (depth == 0) top_level_object = true;
+        return false;
+      case Json::parse_event_t::key:
+        if (depth == 1 && top_level_object)
+          member_key = parsed.get_ref<const std::string&>() == hand_out.member;
+        return false;
+      case Json::parse_event_t::array_start:
+        if (depth == 1 && member_key) in_member = true;
+        return false;
+      case Json::parse_event_t::array_end:
+        if (depth == 1 && in_member) {
+          in_member = false;
+          member_key = false;
+          return false;
+        }
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::value:
+        break;
+    }
+    if (!in_member || depth != 2) return false;
+    (*hand_out.element)(std::move(parsed));
+    return true;
+  };
+  const auto check_limits = [&open_objects, duplicates](int depth, Json::parse_event_t event, Json& parsed) {
     if (duplicates == DuplicateMembers::accept) {
       if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
           depth >= max_depth) {
         throw DecodeError(nesting_error);
       }
-      return true;
+      return;
     }
     switch (event) {
       case Json::parse_event_t::object_start:
@@ -46,10 +84,14 @@ Json parse_bounded(std::string_view text, DuplicateMembers duplicates) {
       default:
         break;
     }
-    return true;
+  };
+  auto callback = [&check_limits, &handed_out](int depth, Json::parse_event_t event, Json& parsed) {
+    // Checked before it may be handed out: an element's own members, and the element's end.
+    check_limits(depth, event, parsed);
+    return !handed_out(depth, event, parsed);
   };
   try {
-    return Json::parse(text.begin(), text.end(), check_duplicates);
+    return Json::parse(text.begin(), text.end(), callback);
   } catch (const Json::exception& error) {
     // A syntax error, or a number beyond the double range ("1e400", out_of_range). Without
     // nlohmann's internal tag ("[json.exception.parse_error.101] "): every caller shows this text to
@@ -67,6 +109,11 @@ Json parse_bounded(std::string_view text, DuplicateMembers duplicates) {
 
 Json parse_json_strict(std::string_view text) {
   return parse_bounded(text, DuplicateMembers::reject);
+}
+
+Json parse_json_strict(std::string_view text, std::string_view member,
+                       const std::function<void(Json&& element)>& element) {
+  return parse_bounded(text, DuplicateMembers::reject, HandOut{member, &element});
 }
 
 Json parse_json_lenient(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,13 @@ class DecodeError : public std::runtime_error {
 // the double range, nesting deeper than 512 levels and an object member given twice fail with a
 // DecodeError naming what is wrong and, where known, line and column.
 Json parse_json_strict(std::string_view text);
+
+// As parse_json_strict, but each element of the top-level object's array member `member` is handed to
+// `element` as soon as it is parsed, in order, and not kept: that array stays in the document, empty. For
+// documents whose one long list is read element by element (twenty thousand libraries are never held as
+// one tree). The elements handed out before a later syntax error are handed out all the same.
+Json parse_json_strict(std::string_view text, std::string_view member,
+                       const std::function<void(Json&& element)>& element);
 
 // For files that other programs write (the launcher's profiles): one JSON document under the same nesting
 // limit, but a member given twice is accepted (the last value wins, at the first one's place), as the

@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import ctypes
 import ctypes.util
+import fcntl
 import hashlib
 import json
 import os
@@ -51,6 +52,7 @@ def minecraft(home) -> Path:
 class Inotify:
     """The kernel's file-system watch, through libc: the events come after the operation, in order."""
     CREATE, MOVED_TO, DELETE = 0x100, 0x80, 0x200
+    IS_FOLDER = 0x40000000  # set in events about a folder
 
     def __init__(self):
         self.libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
@@ -162,17 +164,64 @@ def test_an_instance_folder_killed_while_written_does_not_block_the_next_run(run
     out = tmp_path / "instances"
     out.mkdir()
     args = ["mmc", "-m", GAME, "-z", "false", "-d", str(out)]
-    process = signal_at(args, home, emulator, [out], number, "the instance folder was never made",
-                        lambda mask, path: mask & Inotify.CREATE and path.name.startswith("."))
-    # Either no instance or a whole one; never a half one under the instance's name.
+    # The moment the staged folder is made, before anything is written into it.
+    signal_at(args, home, emulator, [out], number, "the instance folder was never staged",
+              lambda mask, path: mask & Inotify.CREATE and mask & Inotify.IS_FOLDER and path.name.startswith("."))
+    # Either no instance or a whole one (the signal may land after it was renamed into place); never a
+    # half one under the instance's name.
     named = [p for p in out.iterdir() if not p.name.startswith(".")]
     assert all((p / "mmc-pack.json").is_file() for p in named), named
-    if process.returncode != 0:
-        assert named == []
+    if named == []:
         result = run_installer(*args)
         assert result.returncode == 0, result
     [instance] = [p for p in out.iterdir() if not p.name.startswith(".")]
     assert (instance / "mmc-pack.json").is_file()
+    # The killed run's staged folder is gone too (an interrupted run removes its own).
+    assert [p.name for p in out.iterdir() if p.name.startswith(".")] == []
+
+
+INSTANCE = f"Veltane Gen2 Fabric {GAME}"
+# (hidden entry beside the instance, what it is, whether the next run removes it)
+STAGED_FOLDERS = [
+    (f".{INSTANCE}.0123456789abcdef.tmp", "folder", True),  # a killed run's, with a link inside
+    (f".{INSTANCE}.fedcba9876543210.tmp", "held", False),  # a run still writing it holds its lock
+    (f".{INSTANCE}.1111111111111111.tmp", "link", False),  # a link named like ours
+    (f".{INSTANCE}.0123456789ABCDEF.tmp", "folder", False),  # not our name: upper-case digits
+    (f".{INSTANCE}.0123456789abcdef0.tmp", "folder", False),  # 17 digits
+    (f".{INSTANCE} 2.0123456789abcdef.tmp", "folder", False),  # another instance's
+    (".other.0123456789abcdef.tmp", "folder", False),
+]
+
+
+def test_the_next_instance_run_removes_only_staged_folders_of_ours(run_installer, tmp_path):
+    out = tmp_path / "instances"
+    out.mkdir()
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    (elsewhere / "keep.txt").write_text("not the installer's")
+    held = []
+    try:
+        for name, kind, _ in STAGED_FOLDERS:
+            path = out / name
+            if kind == "link":
+                path.symlink_to(elsewhere, target_is_directory=True)
+                continue
+            path.mkdir()
+            (path / "instance.cfg").write_text("half written")
+            (path / "outside").symlink_to(elsewhere, target_is_directory=True)
+            if kind == "held":
+                held.append(os.open(path, os.O_RDONLY | os.O_DIRECTORY))
+                fcntl.flock(held[-1], fcntl.LOCK_EX)
+        result = run_installer("mmc", "-m", GAME, "-z", "false", "-d", str(out))
+        assert result.returncode == 0, result
+    finally:
+        for fd in held:
+            os.close(fd)
+    assert (out / INSTANCE / "mmc-pack.json").is_file()
+    left = sorted(p.name for p in out.iterdir() if p.name.startswith("."))
+    assert left == sorted(name for name, _, removed in STAGED_FOLDERS if not removed)
+    assert (out / f".{INSTANCE}.fedcba9876543210.tmp" / "instance.cfg").read_text() == "half written"
+    assert [p.name for p in elsewhere.iterdir()] == ["keep.txt"]
 
 
 # ---- 2. server libraries are checked --------------------------------------------------------------

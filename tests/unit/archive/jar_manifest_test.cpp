@@ -12,8 +12,8 @@
 namespace veltane::archive {
 namespace {
 
-using veltane::testing::error_of;
 using testing::TempDir;
+using veltane::testing::error_of;
 
 std::string repeat(char c, std::size_t count) {
   return std::string(count, c);
@@ -147,9 +147,9 @@ TEST(ReadJarManifestAttribute, FailuresOfTheFileAndTheArchive) {
 TEST(ComposeLaunchManifest, WithoutWendleStartsWithItsOwnHead) {
   LaunchManifestInputs inputs;
   inputs.main_class = "org.quiltmc.loader.impl.launch.server.QuiltServerLauncher";
-  inputs.server_dir = "/srv/mc";
-  inputs.class_path = {"/srv/mc/libraries/org/ow2/asm/asm/9.7/asm-9.7.jar",
-                       "/srv/mc/libraries/a/b/1/b-1.jar"};
+  const std::vector<std::string> class_path = {"libraries/org/ow2/asm/asm/9.7/asm-9.7.jar",
+                                               "libraries/a/b/1/b-1.jar"};
+  inputs.class_path = class_path;
   inputs.game_version = "1.8.9";
   EXPECT_EQ(compose_launch_manifest(inputs),
             "Manifest-Version: 1.0\r\n"
@@ -167,8 +167,8 @@ TEST(ComposeLaunchManifest, WithWendleContinuesTheLaunchersMainSection) {
       "Multi-Release: true\r\n"
       "\r\n";
   inputs.main_class = "net.fabricmc.loader.launch.server.FabricServerLauncher";
-  inputs.server_dir = "/srv/mc/";
-  inputs.class_path = {"/srv/mc/libraries/net/veltanemc/wendle/wendle-0.3.jar"};
+  const std::vector<std::string> class_path = {"libraries/net/veltanemc/wendle/wendle-0.3.jar"};
+  inputs.class_path = class_path;
   inputs.game_version = "b1.7.3";
   EXPECT_EQ(compose_launch_manifest(inputs),
             "Manifest-Version: 1.0\r\n"
@@ -181,7 +181,6 @@ TEST(ComposeLaunchManifest, WithWendleContinuesTheLaunchersMainSection) {
 TEST(ComposeLaunchManifest, AnEmptyClassPathHasNoSpaceAfterTheColon) {
   LaunchManifestInputs inputs;
   inputs.main_class = "a.B";
-  inputs.server_dir = "/srv/mc";
   inputs.game_version = "1.8.9";
   EXPECT_EQ(compose_launch_manifest(inputs),
             "Manifest-Version: 1.0\r\nMain-Class: a.B\r\nClass-Path:\r\nMinecraft-Version: 1.8.9\r\r\n");
@@ -190,25 +189,54 @@ TEST(ComposeLaunchManifest, AnEmptyClassPathHasNoSpaceAfterTheColon) {
 TEST(ComposeLaunchManifest, LeavesOutPathsThatAreNotUtf8) {
   LaunchManifestInputs inputs;
   inputs.main_class = "a.B";
-  inputs.server_dir = "/srv/mc";
-  inputs.class_path = {"/srv/mc/libraries/bad\xFF.jar", "/srv/mc/libraries/good.jar"};
+  const std::vector<std::string> class_path = {"libraries/bad\xFF.jar", "libraries/good.jar"};
+  inputs.class_path = class_path;
   inputs.game_version = "1.8.9";
   EXPECT_NE(compose_launch_manifest(inputs).find("Class-Path: libraries/good.jar\r\n"), std::string::npos);
 }
 
 TEST(ComposeLaunchManifest, AFileOutsideTheServerDirectoryFails) {
+  for (const char* outside : {"/srv/mcx/libraries/a.jar", "../a.jar", "libraries/../../a.jar", "\\a.jar",
+                              "libraries\\..\\..\\a.jar"}) {
+    LaunchManifestInputs inputs;
+    inputs.main_class = "a.B";
+    const std::vector<std::string> class_path = {"libraries/good.jar", outside};
+    inputs.class_path = class_path;
+    inputs.game_version = "1.8.9";
+    EXPECT_THROW(compose_launch_manifest(inputs), InstallerError) << outside;
+  }
+}
+
+// Written in pieces, the manifest is the same bytes as folded whole: the line breaks fall at the same
+// places, whitespace that ends the class path is dropped, and a long class path flows across pieces.
+TEST(ComposeLaunchManifest, PiecesMakeTheSameBytesAsTheWholeLine) {
+  std::vector<std::string> class_path;
+  std::string joined = "Class-Path: ";
+  for (int i = 0; i < 5000; ++i) {
+    class_path.push_back("libraries/n\u00e9t/lib-" + std::to_string(i) + (i % 3 == 0 ? "/x y.jar" : ".jar"));
+    joined += class_path.back() + " ";
+  }
+  class_path.push_back("trailing-space.jar \t ");
+  class_path.push_back("");
+  joined += "trailing-space.jar \t   ";
   LaunchManifestInputs inputs;
   inputs.main_class = "a.B";
-  inputs.server_dir = "/srv/mc";
-  inputs.class_path = {"/srv/mcx/libraries/a.jar"};
+  inputs.class_path = class_path;
   inputs.game_version = "1.8.9";
-  EXPECT_THROW(compose_launch_manifest(inputs), InstallerError);
+  std::vector<std::string> pieces;
+  write_launch_manifest(inputs, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+  EXPECT_GT(pieces.size(), 2u);
+  std::string whole;
+  for (const std::string& piece : pieces) whole += piece;
+  EXPECT_EQ(whole, "Manifest-Version: 1.0\r\nMain-Class: a.B\r\n" +
+                       wrap_manifest_line(joined.substr(0, joined.find_last_not_of(" \t") + 1)) +
+                       "\r\nMinecraft-Version: 1.8.9\r\r\n");
+  EXPECT_EQ(whole, compose_launch_manifest(inputs));
 }
 
 TEST(ComposeLaunchManifest, TheWrittenManifestReadsBack) {
   LaunchManifestInputs inputs;
   inputs.main_class = "a.B";
-  inputs.server_dir = "/srv/mc";
   inputs.game_version = "1.20.1-rc1";
   const std::string manifest = compose_launch_manifest(inputs);
   EXPECT_EQ(find_manifest_attribute(manifest, "Minecraft-Version"), "1.20.1-rc1");

@@ -50,8 +50,8 @@ LaunchArchiveInputs fabric_with_wendle(const std::filesystem::path& dir, const s
   inputs.loader_type = services::LoaderType::Fabric;
   inputs.game_version = "1.8.9";
   inputs.server_dir = dir;
-  inputs.class_path = {dir / "libraries/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar",
-                       dir / "libraries/net/veltanemc/wendle/0.3.0/wendle-0.3.0.jar"};
+  inputs.class_path = {"libraries/net/fabricmc/fabric-loader/0.16.9/fabric-loader-0.16.9.jar",
+                       "libraries/net/veltanemc/wendle/0.3.0/wendle-0.3.0.jar"};
   inputs.wendle_jar = dir / "libraries/net/veltanemc/wendle/0.3.0/wendle-0.3.0.jar";
   inputs.launch_main_class = "net.fabricmc.loader.impl.launch.knot.KnotServer";
   inputs.loader_main_class = "net.fabricmc.loader.impl.launch.knot.KnotServer";
@@ -113,7 +113,7 @@ TEST(LaunchArchive, QuiltWithoutWendleHasOnlyTheClassesAndItsOwnManifest) {
   inputs.loader_type = services::LoaderType::Quilt;
   inputs.game_version = "1.8.9";
   inputs.server_dir = dir.path();
-  inputs.class_path = {dir / "libraries/org/quiltmc/quilt-loader/0.26.0/quilt-loader-0.26.0.jar"};
+  inputs.class_path = {"libraries/org/quiltmc/quilt-loader/0.26.0/quilt-loader-0.26.0.jar"};
   inputs.launch_main_class = "org.quiltmc.loader.impl.launch.server.QuiltServerLauncher";
   inputs.launcher_archive = launcher;
   write_launch_archive(inputs);
@@ -161,7 +161,7 @@ TEST(LaunchArchive, AFailureLeavesThePreviousArchiveAsItWas) {
   const std::string not_an_archive = "not an archive";
   const Case cases[] = {
       {"a library outside the server directory",
-       [](auto& in) { in.class_path.push_back("/elsewhere/a.jar"); }},
+       [](auto& in) { in.class_path.push_back("../elsewhere/a.jar"); }},
       {"Wendle outside the server directory", [](auto& in) { in.wendle_jar = "/elsewhere/wendle.jar"; }},
       {"a launcher that is not an archive", [&](auto& in) { in.launcher_archive = not_an_archive; }},
   };

@@ -503,7 +503,8 @@ TEST_F(HttpTest, FailuresReachOnlyTheCallerThatAsks) {
 TEST_F(HttpTest, PlanEndCancelsRequestsNobodyAskedFor) {
   {
     RequestPlan plan;
-    // The needed answer comes only once the unneeded request is at the server: the plan ends with it in flight.
+    // The needed answer comes only once the unneeded request is at the server: the plan ends with it in
+    // flight.
     prefetch(url("/stall?meet=plan-end&unneeded"), any_size);
     EXPECT_EQ(get_bytes(url("/barrier/plan-end/2?needed"), any_size), "met");
   }  // must not wait for the stalled answer
@@ -539,6 +540,49 @@ TEST_F(HttpTest, ParallelDownloadsBeyondTheInFlightBoundAllArrive) {
   EXPECT_EQ(written.size(), count);
   for (std::size_t i = 0; i < count; ++i)
     EXPECT_EQ(fs::file_size(files_ / "many" / std::to_string(i)), 100 + i);
+}
+
+// The last caller of an answer takes it: the plan forgets it (a later caller asks again), and a 404 or a
+// failure is handed to that caller as get would.
+TEST_F(HttpTest, TakenAnswersAreForgotten) {
+  {
+    RequestPlan plan;
+    prefetch(url("/bytes?hex=6f6b&taken"), any_size);
+    EXPECT_EQ(take_bytes(url("/bytes?hex=6f6b&taken"), any_size), "ok");
+    EXPECT_EQ(take_bytes_if_present(url("/status/404?taken-absent"), any_size), std::nullopt);
+    EXPECT_NE(error_of([&] { take_bytes(url("/status/500?taken-failed"), any_size); }), "<no error>");
+    EXPECT_EQ(get_bytes(url("/bytes?hex=6f6b&taken"), any_size), "ok");
+  }
+  EXPECT_EQ(requests_with("6f6b&taken").size(), 2u);
+}
+
+// Two runs at once on two threads, each with its own plan: neither waits on the other's connections.
+// Each run's requests are answered only once both runs have theirs at the server (barriers), so both
+// complete only when the two plans advance independently, whichever thread gets there first.
+TEST_F(HttpTest, PlansOnTwoThreadsAreIndependent) {
+  const auto run = [](const std::string& name, std::string& result) {
+    try {
+      RequestPlan plan;
+      for (const char* part : {"a", "b"})
+        prefetch(url("/barrier/two-plans-" + std::string(part) + "/4?" + name + "1"), any_size);
+      for (const char* part : {"a", "b"})
+        prefetch(url("/barrier/two-plans-" + std::string(part) + "/4?" + name + "2"), any_size);
+      for (const char* part : {"a", "b"}) {
+        result += get_bytes(url("/barrier/two-plans-" + std::string(part) + "/4?" + name + "1"), any_size);
+        result += get_bytes(url("/barrier/two-plans-" + std::string(part) + "/4?" + name + "2"), any_size);
+      }
+    } catch (const std::exception& error) {
+      result = error.what();
+    }
+  };
+  std::string first;
+  std::string second;
+  std::thread one(run, "one", std::ref(first));
+  std::thread two(run, "two", std::ref(second));
+  one.join();
+  two.join();
+  EXPECT_EQ(first, "metmetmetmet");
+  EXPECT_EQ(second, "metmetmetmet");
 }
 
 TEST_F(HttpTest, DownloadsAndFetchesOfARunShareItsDriver) {

@@ -63,3 +63,35 @@ TEST(ParseJsonStrict, DuplicateMemberIsRefusedAtAnyLevel) {
 
 }  // namespace
 }  // namespace veltane::text
+
+namespace veltane::text {
+namespace {
+
+// The elements of one top-level list are handed out in order as they are parsed, and the list stays in
+// the document, empty; lists of the same name elsewhere, and the rest of the document, are kept whole. The
+// strict checks hold inside the elements too.
+TEST(ParseJsonStrictHandingOut, ElementsOfTheTopLevelListGoOutInOrder) {
+  std::vector<Json> elements;
+  const auto take = [&elements](Json&& element) { elements.push_back(std::move(element)); };
+  const Json document =
+      parse_json_strict(R"({"id":"x","libraries":[{"name":"a"},"b",[1],{"name":"c","n":{"libraries":[1]}}],)"
+                        R"("other":{"libraries":[2]},"after":true})",
+                        "libraries", take);
+  EXPECT_EQ(document, Json::parse(R"({"id":"x","libraries":[],"other":{"libraries":[2]},"after":true})"));
+  EXPECT_EQ(Json(elements), Json::parse(R"([{"name":"a"},"b",[1],{"name":"c","n":{"libraries":[1]}}])"));
+
+  elements.clear();
+  EXPECT_EQ(parse_json_strict(R"({"libraries":{"a":1},"x":[1]})", "libraries", take),
+            Json::parse(R"({"libraries":{"a":1},"x":[1]})"));
+  EXPECT_EQ(parse_json_strict(R"([{"libraries":[1]}])", "libraries", take),
+            Json::parse(R"([{"libraries":[1]}])"));
+  EXPECT_TRUE(elements.empty());
+
+  EXPECT_THROW(parse_json_strict(R"({"libraries":[{"name":"a","name":"b"}]})", "libraries", take),
+               DecodeError);
+  EXPECT_THROW(parse_json_strict(R"({"libraries":[],"libraries":[]})", "libraries", take), DecodeError);
+  EXPECT_THROW(parse_json_strict(R"({"libraries":[{"name":"a"})", "libraries", take), DecodeError);
+}
+
+}  // namespace
+}  // namespace veltane::text
