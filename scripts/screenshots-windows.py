@@ -73,6 +73,8 @@ def main() -> None:
     finally:
         emulator.stop()
         subprocess.run(["wineserver", "-k"], env=env, timeout=60, **quiet)
+        # Gone before the next run starts one for the same prefix (wineboot fails while it is leaving).
+        subprocess.run(["wineserver", "-w"], env=env, timeout=60, **quiet)
         stop(x_server)
 
 

@@ -2,12 +2,14 @@
  * visible top-level window of the session with its controls, one line each, as JSON (UTF-8):
  *   {"window": 1, "class": "...", "text": "...", "pid": 123, "active": true, "rect": [x, y, width, height],
  *    "controls": [
- *     {"class": "ComboBox", "text": "...", "enabled": true, "focused": false, "checked": false,
- *      "items": ["1.8.9", ...], "selected": 0}, ...]}
+ *     {"class": "Button", "text": "...", "enabled": true, "focused": false, "role": "radio", "checked": false},
+ *     {"class": "ComboBox", "text": "...", "enabled": true, "focused": false, "items": ["1.8.9", ...],
+ *      "selected": 0}, ...]}
  * Controls are listed in the order of their creation (the order the keyboard's Tab follows). The tests only
- * read this; they act through the keyboard. */
+ * read this; they act through the keyboard. `window_probe --clipboard` prints the clipboard's text instead. */
 #include <windows.h>
 #include <stdio.h>
+#include <string.h>
 
 static void put_text(const wchar_t* text) {
   char utf8[8192];
@@ -62,7 +64,13 @@ static BOOL CALLBACK put_control(HWND control, LPARAM context) {
   printf(", \"enabled\": %s, \"focused\": %s", IsWindowEnabled(control) ? "true" : "false",
          control == listing->focus ? "true" : "false");
   if (lstrcmpiW(kind, L"Button") == 0) {
-    printf(", \"checked\": %s", SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? "true" : "false");
+    LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+    const char* role = "push";
+    if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) role = "radio";
+    else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE)
+      role = "check";
+    printf(", \"role\": \"%s\", \"checked\": %s", role,
+           SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? "true" : "false");
   } else if (lstrcmpiW(kind, L"ComboBox") == 0) {
     put_items(control, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_GETCURSEL);
   } else if (lstrcmpiW(kind, L"ListBox") == 0) {
@@ -98,7 +106,24 @@ static BOOL CALLBACK put_window(HWND window, LPARAM unused) {
   return TRUE;
 }
 
-int main(void) {
+/* --clipboard: the text on the clipboard, as Windows programs see it (a JSON string; null when none). */
+static int put_clipboard(void) {
+  if (!OpenClipboard(NULL)) return 1;
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  const wchar_t* text = data ? (const wchar_t*)GlobalLock(data) : NULL;
+  if (text) {
+    put_text(text);
+    GlobalUnlock(data);
+  } else {
+    printf("null");
+  }
+  printf("\n");
+  CloseClipboard();
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "--clipboard") == 0) return put_clipboard();
   EnumWindows(put_window, 0);
   return 0;
 }
