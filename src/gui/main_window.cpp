@@ -7,6 +7,7 @@
 #include <wx/dirdlg.h>
 #include <wx/gauge.h>
 #include <wx/iconbndl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -562,7 +563,11 @@ void MainWindow::show_success() {
                          wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION);
   dialog.SetYesNoLabels(tr("gui.button.yes"), tr("gui.button.no"));
   if (dialog.ShowModal() != wxID_YES) return;
-  if (wxLaunchDefaultBrowser(wxString::FromUTF8(settings::standard_libraries_page))) return;
+  {
+    // wx would also report the failure in a log window of its own; the dialog below says it once.
+    const wxLogNull quiet;
+    if (wxLaunchDefaultBrowser(wxString::FromUTF8(settings::standard_libraries_page))) return;
+  }
   wxMessageDialog failed(
       this, tr("gui.error.failed_to_open_modrinth.message", {{"error", "no web browser could be started"}}),
       tr("gui.error.failed_to_open_modrinth"), wxOK | wxICON_ERROR);

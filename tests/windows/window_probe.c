@@ -1,6 +1,7 @@
 /* What the window tests see of the Windows program under Wine, where no accessibility bus reaches: every
  * visible top-level window of the session with its controls, one line each, as JSON (UTF-8):
  *   {"window": 1, "class": "...", "text": "...", "pid": 123, "active": true, "rect": [x, y, width, height],
+ *    "client": [x, y, width, height],
  *    "controls": [
  *     {"class": "Button", "text": "...", "enabled": true, "focused": false, "role": "radio", "checked": false},
  *     {"class": "ComboBox", "text": "...", "enabled": true, "focused": false, "items": ["1.8.9", ...],
@@ -97,9 +98,14 @@ static BOOL CALLBACK put_window(HWND window, LPARAM unused) {
   put_window_text(window);
   RECT rect;
   GetWindowRect(window, &rect);
-  printf(", \"pid\": %lu, \"active\": %s, \"rect\": [%ld, %ld, %ld, %ld], \"controls\": [", pid,
-         info.hwndActive == window ? "true" : "false", rect.left, rect.top, rect.right - rect.left,
-         rect.bottom - rect.top);
+  /* The client area on the screen: without a window manager nobody draws the frame around it. */
+  RECT client;
+  GetClientRect(window, &client);
+  MapWindowPoints(window, NULL, (POINT*)&client, 2);
+  printf(", \"pid\": %lu, \"active\": %s, \"rect\": [%ld, %ld, %ld, %ld], \"client\": [%ld, %ld, %ld, %ld]"
+         ", \"controls\": [",
+         pid, info.hwndActive == window ? "true" : "false", rect.left, rect.top, rect.right - rect.left,
+         rect.bottom - rect.top, client.left, client.top, client.right - client.left, client.bottom - client.top);
   struct Listing listing = {info.hwndFocus, 0};
   EnumChildWindows(window, put_control, (LPARAM)&listing);
   printf("]}\n");

@@ -56,16 +56,24 @@ def build_probe(folder: Path) -> Path:
     return probe
 
 
-# Wine links Tahoma, the dialogs' font, to Windows' CJK fonts, which a fresh prefix lacks: Chinese and
-# Japanese would show as boxes. A Linux CJK font (fonts-wqy-microhei) takes their place.
-FONT_LINK_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
-FONT_LINK = "wqy-microhei.ttc,WenQuanYi Micro Hei"
+# Chinese and Japanese in the window need a CJK font behind the one its controls use: the dialog font
+# "MS Shell Dlg", which Wine substitutes with Tahoma and links to Windows' CJK fonts, none of which a fresh
+# prefix has (nor Tahoma itself here). A link on Tahoma does not last either: Wine writes the link lists of
+# Windows' own fonts anew whenever a program with another ANSI code page starts, and the window runs with
+# UTF-8 where reg.exe and the probe run with 1252. So the dialog font becomes DejaVu Sans (fonts-dejavu-core),
+# a Linux font whose links Wine leaves alone, linked to WenQuanYi Micro Hei (fonts-wqy-microhei).
+FONTS_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion"
+DIALOG_FONT = "DejaVu Sans"
+CJK_FONT = "wqy-microhei.ttc,WenQuanYi Micro Hei"
 
 
 def link_cjk_font(env: dict) -> None:
-    subprocess.run(["wine", "reg", "add", FONT_LINK_KEY, "/v", "Tahoma", "/t", "REG_MULTI_SZ", "/d", FONT_LINK,
-                    "/f"], env=env, check=True, timeout=120, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+    settings = [("FontSubstitutes", name, "REG_SZ", DIALOG_FONT) for name in ("MS Shell Dlg", "MS Shell Dlg 2")]
+    settings.append(("FontLink\\SystemLink", DIALOG_FONT, "REG_MULTI_SZ", CJK_FONT))
+    for key, name, kind, value in settings:
+        subprocess.run(["wine", "reg", "add", f"{FONTS_KEY}\\{key}", "/v", name, "/t", kind, "/d", value, "/f"],
+                       env=env, check=True, timeout=120, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
 
 
 @dataclass
@@ -91,6 +99,7 @@ class TopLevel:
     text: str
     active: bool
     rect: tuple[int, int, int, int]  # x, y, width, height on the screen
+    client: tuple[int, int, int, int]  # the same of the client area (inside the frame and title bar)
     controls: list[Control]
 
     def after_label(self, label: str) -> Control:
@@ -163,7 +172,7 @@ class WineWindow:
                                 role=c.get("role", ""), checked=c.get("checked", False), items=c.get("items", []),
                                 selected=c.get("selected", -1)) for c in record["controls"]]
             result.append(TopLevel(record["window"], record["class"], record["text"], record["active"],
-                                   tuple(record["rect"]), controls))
+                                   tuple(record["rect"]), tuple(record["client"]), controls))
         return result
 
     def wait_for(self, condition, what: str):
