@@ -48,6 +48,18 @@ def test_window_shows_the_logo_as_its_icon(start_window):
         assert largest_difference(pixels, logo_at(size)) == 0, size
 
 
+def test_chinese_window_draws_its_characters(start_window):
+    window = start_window(env={"VELTANE_LANG": "zh-CN"})
+    shown = window.main_window(lambda w: any(c.text == "安装" for c in w.controls if c.role == "push"),
+                               "the Chinese window")
+    assert shown.text == "Veltane 安装器"
+    # Every CJK character the window shows, drawn by its controls' font: through the font linked behind it.
+    characters = sorted({ch for c in shown.controls for ch in c.text if ord(ch) >= 0x2E80})
+    assert len(characters) > 20, characters
+    drawn = window.drawn("".join(characters))
+    assert [ch for ch, ok in zip(characters, drawn, strict=True) if not ok] == []
+
+
 # Each case: the window's choices, the command line's arguments for the same, and the folder each writes.
 CASES = {
     "client": dict(mode="Client", version="1.8.9", loader="Quilt Loader", command="client",

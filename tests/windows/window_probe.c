@@ -7,7 +7,8 @@
  *     {"class": "ComboBox", "text": "...", "enabled": true, "focused": false, "items": ["1.8.9", ...],
  *      "selected": 0}, ...]}
  * Controls are listed in the order of their creation (the order the keyboard's Tab follows). The tests only
- * read this; they act through the keyboard. `window_probe --clipboard` prints the clipboard's text instead. */
+ * read this; they act through the keyboard. `window_probe --clipboard` prints the clipboard's text instead,
+ * `window_probe --renders TEXT` which characters of TEXT the window's font draws (below). */
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -128,8 +129,58 @@ static int put_clipboard(void) {
   return 0;
 }
 
-int main(int argc, char** argv) {
-  if (argc > 1 && strcmp(argv[1], "--clipboard") == 0) return put_clipboard();
+/* The pixels of `count` characters drawn in `font` on a white square. */
+static void draw(HDC dc, const void* bits, HFONT font, const wchar_t* text, UINT count, unsigned char* out,
+                 size_t size) {
+  RECT all = {0, 0, 64, 64};
+  FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  SelectObject(dc, font);
+  ExtTextOutW(dc, 4, 4, 0, NULL, text, count, NULL);
+  GdiFlush();
+  memcpy(out, bits, size);
+}
+
+/* --renders TEXT: for each character of TEXT, whether the window's font draws it as a glyph of its
+ * own or of a linked font (true) rather than as the box of a missing glyph (false), as a JSON list. The font
+ * is the one wx gives every control: the message font of the non-client metrics. */
+static int put_rendered(const wchar_t* text) {
+  const int length = lstrlenW(text);
+  NONCLIENTMETRICSW metrics;
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HDC dc = CreateCompatibleDC(NULL);
+  BITMAPINFO info;
+  ZeroMemory(&info, sizeof info);
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 64;
+  info.bmiHeader.biHeight = -64;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = NULL;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+  if (!font || !dc || !bitmap) return 1;
+  SelectObject(dc, bitmap);
+  static unsigned char missing[64 * 64 * 4], drawn[64 * 64 * 4];
+  /* A noncharacter: no font has a glyph for it, so it shows what a missing glyph looks like. */
+  const wchar_t nothing = 0xFFFF;
+  draw(dc, bits, font, &nothing, 1, missing, sizeof missing);
+  printf("[");
+  for (int i = 0; i < length; ++i) {
+    draw(dc, bits, font, &text[i], 1, drawn, sizeof drawn);
+    printf("%s%s", i ? ", " : "", memcmp(missing, drawn, sizeof drawn) != 0 ? "true" : "false");
+  }
+  printf("]\n");
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  DeleteObject(font);
+  return 0;
+}
+
+/* wmain (built with -municode): the arguments in UTF-16, not in the ANSI code page, which has no CJK. */
+int wmain(int argc, wchar_t** argv) {
+  if (argc > 1 && lstrcmpW(argv[1], L"--clipboard") == 0) return put_clipboard();
+  if (argc > 2 && lstrcmpW(argv[1], L"--renders") == 0) return put_rendered(argv[2]);
   EnumWindows(put_window, 0);
   return 0;
 }

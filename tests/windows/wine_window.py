@@ -52,7 +52,8 @@ def build_probe(folder: Path) -> Path:
     if compiler is None:
         raise RuntimeError("no MinGW compiler for window_probe.exe")
     probe = folder / "window_probe.exe"
-    subprocess.run([compiler, "-O1", "-o", str(probe), str(HERE / "window_probe.c")], check=True, timeout=300)
+    subprocess.run([compiler, "-O1", "-o", str(probe), str(HERE / "window_probe.c"), "-municode",
+                    "-lgdi32"], check=True, timeout=300)
     return probe
 
 
@@ -162,6 +163,11 @@ class WineWindow:
         """The clipboard's text as Windows programs see it."""
         shown = self._probe("--clipboard")
         return json.loads(shown) if shown.strip() else None
+
+    def drawn(self, text: str) -> list[bool]:
+        """For each character of `text`, whether the font of the window's controls draws it (rather than
+        the box of a missing glyph)."""
+        return json.loads(self._probe("--renders", text))
 
     def windows(self) -> list[TopLevel]:
         shown = self._probe()
