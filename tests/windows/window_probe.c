@@ -3,15 +3,16 @@
  *   {"window": 1, "class": "...", "text": "...", "pid": 123, "active": true, "rect": [x, y, width, height],
  *    "client": [x, y, width, height],
  *    "controls": [
- *     {"class": "Button", "text": "...", "enabled": true, "focused": false, "role": "radio", "checked": false},
+ *     {"class": "Button", "text": "...", "enabled": true, "focused": false, "role": "radio",
+ *      "checked": false},
  *     {"class": "ComboBox", "text": "...", "enabled": true, "focused": false, "items": ["1.8.9", ...],
  *      "selected": 0}, ...]}
  * Controls are listed in the order of their creation (the order the keyboard's Tab follows). The tests only
  * read this; they act through the keyboard. `window_probe --clipboard` prints the clipboard's text instead,
  * `window_probe --renders TEXT` which characters of TEXT the window's font draws (below). */
-#include <windows.h>
 #include <stdio.h>
 #include <string.h>
+#include <windows.h>
 
 static void put_text(const wchar_t* text) {
   char utf8[8192];
@@ -19,9 +20,12 @@ static void put_text(const wchar_t* text) {
   if (n <= 0) utf8[0] = 0;
   putchar('"');
   for (const unsigned char* p = (const unsigned char*)utf8; *p; ++p) {
-    if (*p == '"' || *p == '\\') printf("\\%c", *p);
-    else if (*p < 0x20) printf("\\u%04x", *p);
-    else putchar(*p);
+    if (*p == '"' || *p == '\\')
+      printf("\\%c", *p);
+    else if (*p < 0x20)
+      printf("\\u%04x", *p);
+    else
+      putchar(*p);
   }
   putchar('"');
 }
@@ -68,7 +72,8 @@ static BOOL CALLBACK put_control(HWND control, LPARAM context) {
   if (lstrcmpiW(kind, L"Button") == 0) {
     LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
     const char* role = "push";
-    if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) role = "radio";
+    if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)
+      role = "radio";
     else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE)
       role = "check";
     printf(", \"role\": \"%s\", \"checked\": %s", role,
@@ -103,10 +108,12 @@ static BOOL CALLBACK put_window(HWND window, LPARAM unused) {
   RECT client;
   GetClientRect(window, &client);
   MapWindowPoints(window, NULL, (POINT*)&client, 2);
-  printf(", \"pid\": %lu, \"active\": %s, \"rect\": [%ld, %ld, %ld, %ld], \"client\": [%ld, %ld, %ld, %ld]"
-         ", \"controls\": [",
-         pid, info.hwndActive == window ? "true" : "false", rect.left, rect.top, rect.right - rect.left,
-         rect.bottom - rect.top, client.left, client.top, client.right - client.left, client.bottom - client.top);
+  printf(
+      ", \"pid\": %lu, \"active\": %s, \"rect\": [%ld, %ld, %ld, %ld], \"client\": [%ld, %ld, %ld, %ld]"
+      ", \"controls\": [",
+      pid, info.hwndActive == window ? "true" : "false", rect.left, rect.top, rect.right - rect.left,
+      rect.bottom - rect.top, client.left, client.top, client.right - client.left,
+      client.bottom - client.top);
   struct Listing listing = {info.hwndFocus, 0};
   EnumChildWindows(window, put_control, (LPARAM)&listing);
   printf("]}\n");
