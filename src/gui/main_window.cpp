@@ -121,8 +121,11 @@ void MainWindow::show_icon() {
 #ifdef __WXMSW__
   const wxIconBundle icons(wxString("appicon"), nullptr);
 #else
-  // The name of the desktop entry and of the hicolor icons the package installs.
-  const wxIconBundle icons = wxArtProvider::GetIconBundle("net.veltanemc.installer", wxART_FRAME_ICON);
+  // The name of the desktop entry and of the hicolor icons the package installs. Looked up as a bitmap
+  // first: for a name the theme lacks, GetIconBundle falls back to an invalid icon, which wx asserts on.
+  const wxArtID name("net.veltanemc.installer");
+  if (!wxArtProvider::GetBitmap(name, wxART_FRAME_ICON).IsOk()) return;
+  const wxIconBundle icons = wxArtProvider::GetIconBundle(name, wxART_FRAME_ICON);
 #endif
   if (!icons.IsEmpty()) SetIcons(icons);
 }
