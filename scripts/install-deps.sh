@@ -37,6 +37,8 @@ test_packages=(
   # the window's tests: a private X server and session bus, the accessibility bus and its Python client,
   # a keyboard for modal dialogs, a CJK font for the Chinese window and Gdk to photograph it
   dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 gir1.2-gtk-3.0 xdotool x11-utils fonts-wqy-microhei
+  # the Windows window's dialog font under Wine, linked to the CJK font (tests/windows/wine_window.py)
+  fonts-dejavu-core
   # the Windows build and its tests under Wine (test.sh runs them where wine is installed)
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine
 )

@@ -3,8 +3,9 @@
 its lists filled from the bundled service emulator, into docs/screenshots/windows-<language>.png.
 
 Needs the Windows build (scripts/build-windows.sh), Wine, Xvfb, MinGW (for the probe that tells when the
-window is ready) and Gdk's Python binding (gir1.2-gtk-3.0) to read the screen; install-deps.sh test
-installs them. Uses the tests' Wine prefix, build-windows/wine-prefix.
+window is ready), Gdk's Python binding (gir1.2-gtk-3.0) to read the screen, and for the Chinese window
+WenQuanYi Micro Hei linked behind the dialog font (tests/windows/wine_window.py); install-deps.sh test
+installs them. Only the window's client area is photographed: no window manager draws a title bar here. Uses the tests' Wine prefix, build-windows/wine-prefix.
 Usage: scripts/screenshots-windows.py [OUTPUT-FOLDER]"""
 
 from __future__ import annotations
@@ -66,13 +67,15 @@ def main() -> None:
             try:
                 shown = window.main_window(lists_filled, "window with filled lists")
                 target = output / f"windows-{language}.png"
-                photograph(display, shown.rect, target)
+                photograph(display, shown.client, target)
                 print(target)
             finally:
                 window.close()
     finally:
         emulator.stop()
         subprocess.run(["wineserver", "-k"], env=env, timeout=60, **quiet)
+        # Gone before the next run starts one for the same prefix (wineboot fails while it is leaving).
+        subprocess.run(["wineserver", "-w"], env=env, timeout=60, **quiet)
         stop(x_server)
 
 

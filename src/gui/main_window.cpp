@@ -6,10 +6,15 @@
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
 #include <wx/gauge.h>
+#include <wx/iconbndl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
+#ifndef __WXMSW__
+#include <wx/artprov.h>
+#endif
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -93,6 +98,7 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, wxString()) {
   // What the command line writes into when no -d is given.
   const auto folders = install::default_directories();
   locations_ = {folders.client, folders.mmc, folders.server};
+  show_icon();
   build();
   // The options of the other modes hidden first, so the window is sized for what it shows.
   apply_mode(Mode::Client);
@@ -106,6 +112,22 @@ MainWindow::~MainWindow() {
   wake_up_.reset();
   if (work_.busy() && !interrupt::requested()) interrupt::request_stop();
   work_.finish();
+}
+
+// The logo in the title bar and the task bar: on Windows from the program's own resources (every size the
+// .ico holds); elsewhere from the icon theme, where the package put it. A program run from its build folder
+// finds no themed icon and keeps the desktop's default.
+void MainWindow::show_icon() {
+#ifdef __WXMSW__
+  const wxIconBundle icons(wxString("appicon"), nullptr);
+#else
+  // The name of the desktop entry and of the hicolor icons the package installs. Looked up as a bitmap
+  // first: for a name the theme lacks, GetIconBundle falls back to an invalid icon, which wx asserts on.
+  const wxArtID name("net.veltanemc.installer");
+  if (!wxArtProvider::GetBitmap(name, wxART_FRAME_ICON).IsOk()) return;
+  const wxIconBundle icons = wxArtProvider::GetIconBundle(name, wxART_FRAME_ICON);
+#endif
+  if (!icons.IsEmpty()) SetIcons(icons);
 }
 
 void MainWindow::build() {
@@ -544,7 +566,11 @@ void MainWindow::show_success() {
                          wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION);
   dialog.SetYesNoLabels(tr("gui.button.yes"), tr("gui.button.no"));
   if (dialog.ShowModal() != wxID_YES) return;
-  if (wxLaunchDefaultBrowser(wxString::FromUTF8(settings::standard_libraries_page))) return;
+  {
+    // wx would also report the failure in a log window of its own; the dialog below says it once.
+    const wxLogNull quiet;
+    if (wxLaunchDefaultBrowser(wxString::FromUTF8(settings::standard_libraries_page))) return;
+  }
   wxMessageDialog failed(
       this, tr("gui.error.failed_to_open_modrinth.message", {{"error", "no web browser could be started"}}),
       tr("gui.error.failed_to_open_modrinth"), wxOK | wxICON_ERROR);

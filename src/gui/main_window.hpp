@@ -39,6 +39,7 @@ class MainWindow final : public wxFrame {
   ~MainWindow() override;
 
  private:
+  void show_icon();
   void build();
   void relabel();
   void apply_mode(Mode mode);

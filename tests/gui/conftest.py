@@ -16,7 +16,7 @@ HERE = Path(__file__).resolve().parent
 REPO = HERE.parents[1]
 sys.path.insert(0, str(REPO / "tests" / "emulator"))
 sys.path.insert(0, str(HERE))
-from desktop import Desktop, Window  # noqa: E402
+from desktop import Desktop, Window, wait_until  # noqa: E402
 from emulator import Emulator  # noqa: E402
 
 for _name in ("VELTANE_LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE", "http_proxy", "HTTP_PROXY", "https_proxy",
@@ -119,3 +119,29 @@ def assert_same_files(left: Path, right: Path) -> None:
         normal_a = TIMESTAMP.sub("<TIME>", data.decode("utf-8", "surrogateescape").replace(str(left), "<DIR>"))
         normal_b = TIMESTAMP.sub("<TIME>", b[name].decode("utf-8", "surrogateescape").replace(str(right), "<DIR>"))
         assert normal_a == normal_b, name
+
+
+LOADER_IDS = {"Fabric Loader": "fabric", "Quilt Loader": "quilt"}
+
+
+def choose_and_install(window, mode: str, version: str, loader: str, location, generation: str | None = None,
+                       checks: dict[str, bool] | None = None) -> str:
+    """Sets the window up for one installation and presses Install; returns the loader version it chose
+    (the newest stable one, the window's default)."""
+    window.click(mode, "radio button")
+    if generation is not None:
+        window.choose("Intermediary generation", generation)
+    window.choose("Minecraft version", version)
+    window.choose("Loader", loader)
+    loader_version = wait_until(lambda: window.selected("Loader version"), "a loader version", window.process)
+    label = "Output location" if mode == "MultiMC/Prism" else "Install location"
+    window.type_into(label, str(location))
+    for name, value in (checks or {}).items():
+        window.set_checked(name, value)
+    wait_until(lambda: window.enabled("Install"), "Install enabled", window.process)
+    window.press("Install")
+    return loader_version
+
+
+def temporary_files(root):
+    return [p for p in root.rglob(".*") if p.name.endswith((".part", ".tmp"))]

@@ -8,6 +8,7 @@ machine's own display or session bus is touched. Used by the tests, the benchmar
 
 from __future__ import annotations
 
+import ctypes
 import os
 import signal
 import subprocess
@@ -93,6 +94,41 @@ class Desktop:
         for line in found.split():
             titles[int(line)] = self.xdotool("getwindowname", line).rstrip("\n")
         return titles
+
+    def close_window(self, window: int) -> None:
+        """Asks the X window `window` to close as a window manager does for its close button: a
+        WM_DELETE_WINDOW client message (xdotool has no command that sends it)."""
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):  # XEvent: 24 longs
+            _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        display = x.XOpenDisplay(self.env["DISPLAY"].encode())
+        if not display:
+            raise RuntimeError("cannot open the test display")
+        try:
+            event = Event()
+            event.message.type = 33  # ClientMessage
+            event.message.window = window
+            event.message.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            event.message.format = 32
+            event.message.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            event.message.data[1] = 0  # CurrentTime
+            x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+            x.XFlush(display)
+        finally:
+            x.XCloseDisplay(display)
 
     def screenshot(self, path: Path, window: int | None = None) -> None:
         """A PNG of the screen, or of one X window with its frame-less area."""

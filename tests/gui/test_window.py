@@ -9,30 +9,11 @@ import signal
 
 import pytest
 
-from conftest import assert_same_files, files_below, game_folder
+from conftest import (LOADER_IDS, assert_same_files, choose_and_install, files_below, game_folder,
+                      temporary_files)
 from desktop import wait_until
 
 CLI_ERROR = "Error while running Veltane Installer CLI: "
-LOADER_IDS = {"Fabric Loader": "fabric", "Quilt Loader": "quilt"}
-
-
-def choose_and_install(window, mode: str, version: str, loader: str, location, generation: str | None = None,
-                       checks: dict[str, bool] | None = None) -> str:
-    """Sets the window up for one installation and presses Install; returns the loader version it chose
-    (the newest stable one, the window's default)."""
-    window.click(mode, "radio button")
-    if generation is not None:
-        window.choose("Intermediary generation", generation)
-    window.choose("Minecraft version", version)
-    window.choose("Loader", loader)
-    loader_version = wait_until(lambda: window.selected("Loader version"), "a loader version", window.process)
-    label = "Output location" if mode == "MultiMC/Prism" else "Install location"
-    window.type_into(label, str(location))
-    for name, value in (checks or {}).items():
-        window.set_checked(name, value)
-    wait_until(lambda: window.enabled("Install"), "Install enabled", window.process)
-    window.press("Install")
-    return loader_version
 
 
 def answer_success(window) -> None:
@@ -131,10 +112,6 @@ def test_service_fault_shows_the_command_lines_error(open_window, run_cli, emula
     assert window.enabled("Install")
 
 
-def temporary_files(root):
-    return [p for p in root.rglob(".*") if p.name.endswith((".part", ".tmp"))]
-
-
 def test_cancel_stops_the_installation_and_the_next_one_completes(open_window, run_cli, emulator, tmp_path):
     # A library download held half-way: the installation is mid-way, with a temporary file.
     stalled = "/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar"
@@ -224,3 +201,4 @@ def test_pick_location_opens_the_folder_dialog(open_window, desktop, home):
     wait_until(lambda: title not in desktop.window_titles(window.process.pid).values(), "the dialog closed",
                window.process)
     assert window.text("Install location", "text") == str(home / ".minecraft")
+

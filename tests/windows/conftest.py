@@ -4,7 +4,9 @@ for the Windows and the Linux binary with the same inputs, and the Windows windo
 
 from __future__ import annotations
 
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -36,6 +38,48 @@ def windows_path(path: Path | str) -> str:
     return str(PureWindowsPath("Z:\\") / PureWindowsPath(*Path(path).parts[1:]))
 
 
+# Non-ASCII letters from three scripts, and a space: the folder the user picked.
+FOLDER_NAME = "Jörg Ñandú 名前"
+PROFILES = {"profiles": {"abc": {"name": "Latest release", "type": "latest-release"}}, "version": 3}
+TIMESTAMP = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:\.\d+)?(?:Z|[+-]\d\d:\d\d)")
+
+
+def files_below(root: Path) -> dict[str, bytes]:
+    return {p.relative_to(root).as_posix(): p.read_bytes() for p in sorted(root.rglob("*")) if p.is_file()}
+
+
+def normalised(data: bytes, folder: str, separator: str) -> str:
+    """`data` with every path below `folder` written as <DIR>/a/b and every time stamp as <TIME>."""
+    text = data.decode("utf-8", errors="surrogateescape")
+    escaped = json.dumps(folder, ensure_ascii=False)[1:-1]
+    escaped_separator = json.dumps(separator)[1:-1]
+    for form, sep in ((escaped, escaped_separator), (folder, separator)):
+        text = re.sub(re.escape(form) + r'[^"\s]*',
+                      lambda m, form=form, sep=sep: "<DIR>" + m.group(0)[len(form):].replace(sep, "/"), text)
+    return TIMESTAMP.sub("<TIME>", text)
+
+
+def assert_same_files(linux_root: Path, windows_root: Path, linux_folder: Path, windows_folder: Path):
+    """The files the Windows program wrote below `windows_root` are those the Linux one wrote below
+    `linux_root`, byte for byte apart from time stamps and the paths below the two folders (each in its
+    system's form)."""
+    linux = files_below(linux_root)
+    windows = files_below(windows_root)
+    assert sorted(windows) == sorted(linux)
+    for name, data in linux.items():
+        if data == windows[name]:
+            continue
+        assert normalised(windows[name], windows_path(windows_folder), "\\") == \
+            normalised(data, str(linux_folder), "/"), name
+
+
+def game_folder(base: Path, name: str = FOLDER_NAME) -> Path:
+    folder = base / name / ".minecraft"
+    folder.mkdir(parents=True)
+    (folder / "launcher_profiles.json").write_text(json.dumps(PROFILES, indent=2))
+    return folder
+
+
 @pytest.fixture(scope="session")
 def wine_env(tmp_path_factory):
     """The environment of every Wine start: a prefix made once for the session, one wineserver kept
@@ -60,6 +104,8 @@ def wine_env(tmp_path_factory):
         link_cjk_font(env)
         yield env
         subprocess.run(["wineserver", "-k"], env=env, timeout=60, **quiet)
+        # Gone before the next run starts one for the same prefix (wineboot fails while it is leaving).
+        subprocess.run(["wineserver", "-w"], env=env, timeout=60, **quiet)
     finally:
         stop(x_server)
 

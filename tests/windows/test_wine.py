@@ -5,54 +5,14 @@ writes them in its own form) and the time of the installation."""
 from __future__ import annotations
 
 import json
-import re
 import shutil
 import subprocess
 from pathlib import Path
 
 import pytest
 
-from conftest import windows_path
+from conftest import FOLDER_NAME, PROFILES, assert_same_files, game_folder, windows_path
 from emulator import make_certificates
-
-# Non-ASCII letters from three scripts, and a space: the folder the user picked.
-FOLDER_NAME = "Jörg Ñandú 名前"
-PROFILES = {"profiles": {"abc": {"name": "Latest release", "type": "latest-release"}}, "version": 3}
-TIMESTAMP = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:\.\d+)?(?:Z|[+-]\d\d:\d\d)")
-
-
-def files_below(root: Path) -> dict[str, bytes]:
-    return {p.relative_to(root).as_posix(): p.read_bytes() for p in sorted(root.rglob("*")) if p.is_file()}
-
-
-def normalised(data: bytes, folder: str, separator: str) -> str:
-    """`data` with every path below `folder` written as <DIR>/a/b and every time stamp as <TIME>."""
-    text = data.decode("utf-8", errors="surrogateescape")
-    escaped = json.dumps(folder, ensure_ascii=False)[1:-1]
-    escaped_separator = json.dumps(separator)[1:-1]
-    for form, sep in ((escaped, escaped_separator), (folder, separator)):
-        text = re.sub(re.escape(form) + r'[^"\s]*',
-                      lambda m, form=form, sep=sep: "<DIR>" + m.group(0)[len(form):].replace(sep, "/"), text)
-    return TIMESTAMP.sub("<TIME>", text)
-
-
-def assert_same_files(linux_root: Path, windows_root: Path, linux_folder: Path, windows_folder: Path):
-    linux = files_below(linux_root)
-    windows = files_below(windows_root)
-    assert sorted(windows) == sorted(linux)
-    for name, data in linux.items():
-        if data == windows[name]:
-            continue
-        assert normalised(windows[name], windows_path(windows_folder), "\\") == \
-            normalised(data, str(linux_folder), "/"), name
-
-
-def game_folder(base: Path) -> Path:
-    folder = base / FOLDER_NAME / ".minecraft"
-    folder.mkdir(parents=True)
-    (folder / "launcher_profiles.json").write_text(json.dumps(PROFILES, indent=2))
-    return folder
-
 
 def test_version_is_the_linux_builds(run_windows, run_linux):
     windows = run_windows("--version")
