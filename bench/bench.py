@@ -42,8 +42,11 @@ LEVELS = [
     (r"/v3/versions(/gen\d+)?/(fabric|quilt)-loader/[^/]+/[^/]+/(profile|server)/json", 2),
     (r"/v3/versions(/gen\d+)?/libraries/[^/]+", 2),
     (r"/mc-versions/versions/[^/]+/[^/]+\.json", 2),
-    (r".*\.jar\.(sha256|sha1)", 2),  # the Wendle release's checksum file, named by its version
-    # Level 3: the server's downloads, named by the server JSON and the library list (or the details).
+    # The Wendle release's checksum file, named by its version.
+    (r"/releases/net/veltanemc/wendle/[^/]+/[^/]+\.jar\.(sha256|sha1)", 2),
+    # Level 3: the server's downloads, named by the server JSON and the library list (or the details), and
+    # the checksum files beside the libraries that the document gives no digest for (named the same way).
+    (r".*\.jar\.(sha256|sha1)", 3),
     (r".*\.jar", 3),
 ]
 
@@ -235,7 +238,7 @@ def cmd_record(args: argparse.Namespace) -> int:
             return 0
         rec["bound"] = json.loads((work / "bound.json").read_text())
         hf = json.loads((work / "hyperfine.json").read_text())
-        names = ["installer"] + [line.split("\t", 1)[0] for line in
+        names = ["installer"] + args.variants.split() + [line.split("\t", 1)[0] for line in
                                   (work / "peers.tsv").read_text().splitlines() if line] + ["start"]
         rec["median_s"] = {}
         for name, result in zip(names, hf["results"]):
@@ -245,6 +248,14 @@ def cmd_record(args: argparse.Namespace) -> int:
             # hyperfine's CPU figures, to set the installer's CPU share beside curl's
             if result.get("mean"):
                 rec.setdefault("cpu_share", {})[name] = (result["user"] + result["system"]) / result["mean"]
+        # The same command by other builds or in another state, each from its own /usr/bin/time run.
+        for variant in args.variants.split():
+            probe = work / f"time-{variant}.txt"
+            if probe.is_file():
+                rec.setdefault("variants", {})[variant] = parse_time_v(probe.read_text())
+            syns = work / f"syns-{variant}.txt"
+            if syns.is_file() and syns.read_text().strip():
+                rec.setdefault("variants", {}).setdefault(variant, {})["syns"] = int(syns.read_text())
     with open(args.results, "a") as f:
         f.write(json.dumps(rec) + "\n")
     return 0
@@ -358,6 +369,59 @@ def table(records: list[dict]) -> str:
     return "\n".join(rows) + "\n"
 
 
+# The installer's variants in the real-latency table: another build (`--baseline`).
+VARIANT_LABELS = {"before": "before"}
+
+
+def real_latency_table(records: list[dict]) -> str:
+    """One row per scenario and round trip: the installer (and its variants) against the bound and the
+    staged curl peer, SYNs counted from packets, per protocol."""
+    keys, by_key = [], {}
+    for rec in records:
+        key = (rec["scenario"], rec["delay_ms"], rec["libraries"])
+        if key not in by_key:
+            keys.append(key)
+            by_key[key] = {}
+        by_key[key][rec["protocol"]] = rec
+    variants = []
+    for rec in records:
+        for v in rec.get("median_s", {}):
+            if v in VARIANT_LABELS and v not in variants:
+                variants.append(v)
+    head = ["scenario", "RTT", "bound 1.1 / 2 ms"]
+    for proto in PROTOCOLS:
+        name = PROTOCOLS[proto]
+        head += [f"{name} {VARIANT_LABELS[v]}" for v in variants] + [f"{name} after", f"curl staged {proto}",
+                                                                      f"SYNs {proto}"]
+    head += ["CPU s after (1.1 / 2)", "peak MB after (1.1 / 2)", "targets at 150 ms"]
+    rows = ["| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
+    for key in keys:
+        recs = by_key[key]
+        ok = {p: r for p, r in recs.items() if r["available"] and not r.get("probe_only")}
+        cells = [f"`{key[0]}`", f"{key[1]} ms",
+                 " / ".join(ms(ok[p]["bound"]["bound"]) if p in ok else "–" for p in PROTOCOLS)]
+        missed = []
+        for proto in PROTOCOLS:
+            rec = ok.get(proto)
+            if rec is None:
+                cells += ["–"] * (len(variants) + 3)
+                continue
+            med, bound = rec["median_s"], rec["bound"]["bound"]
+
+            def timed(name: str) -> str:
+                return f"{ms(med[name])} ({med[name] / bound:.2f}×)" if name in med else "–"
+
+            cells += [timed(v) for v in variants] + [timed("installer"), ms(med.get("staged"))]
+            syns = [str(rec.get("variants", {}).get(v, {}).get("syns", "?")) for v in variants]
+            cells.append(" / ".join(syns + [str(rec.get("syns", rec["connections"]))]))
+            missed += missed_targets(rec)
+        cells.append(" / ".join(f"{ok[p]['cpu_s']:.2f}" if p in ok else "–" for p in PROTOCOLS))
+        cells.append(" / ".join(f"{ok[p]['max_rss_kb'] / 1024:.1f}" if p in ok else "–" for p in PROTOCOLS))
+        cells.append("–" if key[1] != TARGET_DELAY_MS else ("ok" if not missed else "missed: " + ", ".join(missed)))
+        rows.append("| " + " | ".join(cells) + " |")
+    return "\n".join(rows) + "\n"
+
+
 def bound_notes(records: list[dict]) -> str:
     lines = []
     for rec in records:
@@ -402,6 +466,8 @@ def machine() -> str:
 def cmd_table(args: argparse.Namespace) -> int:
     records = [json.loads(line) for line in Path(args.results).read_text().splitlines() if line.strip()]
     text = table(records)
+    if any(r.get("network") == "packets" for r in records):
+        text += "\n" + real_latency_table(records)
     sys.stdout.write(text)
     if args.details:
         sys.stderr.write("\n" + bound_notes(records))
@@ -451,6 +517,8 @@ def main(argv: list[str] | None = None) -> int:
                    help="where the delay is: before every answer, or on every packet")
     s.add_argument("--syns", type=int, help="SYN packets counted at the emulator's port")
     s.add_argument("--probe-only", action="store_true", help="only the /usr/bin/time run (memory)")
+    s.add_argument("--variants", default="",
+                   help="names of the installer variants measured after the installer, in hyperfine's order")
     s.set_defaults(fn=cmd_record)
 
     s = sub.add_parser("table")

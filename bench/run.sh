@@ -27,6 +27,7 @@ Usage: bench/run.sh [options]
   --protocols "1.1 2"   HTTP/1.1 straight to the emulator, HTTP/2 through nginx in front of it
   --only REGEX          run only the scenarios whose name matches (e.g. 'server|client')
   --installer PATH      benchmark this binary instead of building build/veltane-installer
+  --baseline PATH       also measure this build of the installer (say, main's) in the same runs ("before")
   --update-readme       also write the table and the machine into bench/README.md
   --keep                keep the work directory (printed on stderr)
   -h, --help            this text
@@ -38,7 +39,7 @@ EOF
 orig_args="$*"
 run_timeout=300   # seconds for the probe run of one command
 runs=5 warmup=1 delays="50 150" libsets="small" protocols="1.1 2" only="" installer="" update_readme=0 keep=0
-real_latency=0 netbench=${NETBENCH_TOOLS:-/work/shared/tools/netbench}
+baseline="" real_latency=0 netbench=${NETBENCH_TOOLS:-/work/shared/tools/netbench}
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) runs=2 warmup=0 ;;
@@ -49,6 +50,7 @@ while [ $# -gt 0 ]; do
     --protocols) protocols=$2; shift ;;
     --only) only=$2; shift ;;
     --installer) installer=$2; shift ;;
+    --baseline) baseline=$2; shift ;;
     --update-readme) update_readme=1 ;;
     --keep) keep=1 ;;
     --real-latency) real_latency=1 ;;
@@ -70,6 +72,10 @@ if [ -z "$installer" ]; then
 fi
 installer="$(cd "$(dirname "$installer")" && pwd)/$(basename "$installer")"
 [ -x "$installer" ] || { echo "bench: no installer at $installer" >&2; exit 1; }
+if [ -n "$baseline" ]; then
+  baseline="$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")"
+  [ -x "$baseline" ] || { echo "bench: no installer at $baseline" >&2; exit 1; }
+fi
 for tool in hyperfine curl /usr/bin/time nginx; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
@@ -89,7 +95,11 @@ if [ "$real_latency" = 1 ]; then
   if ip netns list | grep -qE '^(nbc|nbs)( |$)'; then
     echo "bench: the namespaces nbc/nbs exist already (another benchmark running?)" >&2; exit 1
   fi
-  client_ns=(ip netns exec nbc) server_ns=(ip netns exec nbs) emulator_host=10.200.0.2
+  # The machine is shared with builds: the packet delay runs above every other program (realtime, as a
+  # delay that waits for a CPU is no longer the round trip asked for), and everything measured -- the
+  # emulator and its front, the installer, the peers, hyperfine -- above ordinary programs, so that a busy
+  # machine shows in the figures as little as it can.
+  client_ns=(ip netns exec nbc chrt -f 10) server_ns=(ip netns exec nbs chrt -f 10) emulator_host=10.200.0.2
 fi
 network_down() {
   if [ "$network_up" = 1 ]; then "$netbench/netns-down.sh" >/dev/null 2>&1 || true; network_up=0; fi
@@ -184,6 +194,21 @@ EOF
     --delay "$delay" --libraries "$libs" --protocol "$proto" --network "$network")
   log "$name (delay $delay ms, libraries $libs, HTTP/$proto)"
 
+  # Another build (--baseline) as a variant of the installer: one run under /usr/bin/time with SYNs
+  # counted here, its timings in the same hyperfine runs below.
+  local variants=() variant_cmds=()
+  if [ -n "$baseline" ]; then
+    variants+=(before) variant_cmds+=("$(printf '%q ' "$baseline" "${args[@]}")")
+  fi
+  local i
+  for i in "${!variants[@]}"; do
+    sh "$w/prepare.sh"
+    count_syns start
+    "${client_ns[@]}" /usr/bin/time -v -o "$w/time-${variants[$i]}.txt" timeout "$run_timeout" \
+      bash -c "${variant_cmds[$i]}" > /dev/null 2>&1 < /dev/null || true
+    count_syns read > "$w/syns-${variants[$i]}.txt"
+  done
+
   # One run under /usr/bin/time: availability, CPU and memory, the request log.
   control -X POST -o /dev/null "$base/__emulator/clear-log"
   sh "$w/prepare.sh"
@@ -228,6 +253,7 @@ EOF
   "$py" "$here/bench.py" bound --work "$w" --handshake "$handshake" "${timings[@]}"
 
   local cmd=("-n" installer "$(printf '%q ' "$installer" "${args[@]}")")
+  for i in "${!variants[@]}"; do cmd+=("-n" "${variants[$i]}" "${variant_cmds[$i]}"); done
   local peer peer_cmd
   while IFS=$'\t' read -r peer peer_cmd; do
     cmd+=("-n" "$peer" "$peer_cmd")
@@ -240,7 +266,7 @@ EOF
     "${record[@]}" --unavailable "hyperfine failed"
     return 0
   fi
-  "${record[@]}" --work "$w"
+  "${record[@]}" --work "$w" --variants "${variants[*]}"
 }
 
 version=1.13.2   # the benchmark version: no library upgrades (tests/emulator/README.md)
@@ -252,6 +278,7 @@ for delay in $delays; do
     # The delay applies to packets entering either namespace: half the round trip each way.
     "$netbench/netns-up.sh" "$(awk -v d="$delay" 'BEGIN { print d / 2 }')" 100mbit cubic >&2
     network_up=1
+    for ns in nbc nbs; do chrt -f -p 20 "$(cat "$NETBENCH_DIR/run/nbdelay-$ns.pid")" >&2; done
   fi
   for libs in $libsets; do
     for proto in $protocols; do

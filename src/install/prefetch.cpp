@@ -29,15 +29,22 @@ void prefetch_wendle(WendleNeeds needs) {
     prefetch_document(version_url);
     return;
   }
-  // Once the version has come: the first checksum file looked for beside that release.
-  prefetch_document(version_url, [](const net::RequestPlan::Answer& answer) {
+  // Once the version has come: the first checksum file looked for beside that release, and the file. The
+  // file's address names no version, but it is written last; asked with the first requests, it would be one
+  // answer too many for a new HTTP/2 connection's first window (the server's first ten packets hold about
+  // four small answers, one more waits a round trip for the window to open: bench/README.md). Over HTTP/1.1
+  // it costs nothing measurable: what a host speaks is known only after its first handshake, which the
+  // first requests wait for anyway.
+  const bool with_file = needs == WendleNeeds::version_checksum_and_file;
+  prefetch_document(version_url, [with_file](const net::RequestPlan::Answer& answer) {
     const auto version =
         text::decode<services::maven::MavenVersion>(text::parse_json_strict(answer.body)).version;
     const auto files = services::maven::checksum_files(services::maven::wendle_artifact, version);
     net::prefetch(files.front().second, net::checksum_file_limit);
+    if (with_file)
+      net::prefetch(services::maven::latest_file_url(services::maven::wendle_artifact),
+                    net::library_jar_limit);
   });
-  if (needs == WendleNeeds::version_checksum_and_file)
-    net::prefetch(services::maven::latest_file_url(services::maven::wendle_artifact), net::library_jar_limit);
 }
 
 void prefetch_client(const InstallSelection& selection) {

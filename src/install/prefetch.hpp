@@ -15,7 +15,7 @@ enum class WendleNeeds { version, version_and_checksum, version_checksum_and_fil
 void prefetch_wendle(WendleNeeds needs);
 
 // The stable generation (without --gen), the vanilla launch JSON, the loader's profile JSON and its
-// library list; with Wendle its version, its file and, once the version has come, its checksum file.
+// library list; with Wendle its version and, once that has come, its checksum file and its file.
 void prefetch_client(const InstallSelection& selection);
 // As the client, but the Wendle version instead of its file (asked even without Wendle), and the
 // library list also under the game version's id.
