@@ -351,6 +351,89 @@ TEST_F(HttpTest, DownloadsShareOneMultiHandle) {
   EXPECT_EQ(names_in(files_), (std::set<std::string>{"5000", "bytes?hex=6f6b"}));
 }
 
+// A download whose digest comes later (a checksum file still on its way) stays a temporary file until it
+// is told what to match, whether that is before its body is complete or after.
+TEST_F(HttpTest, ADownloadCheckedLaterIsKeptOnlyOnceItsDigestMatches) {
+  const std::string ok = url("/bytes?hex=6f6b");
+  const Checksum sha256{HashAlgorithm::sha256,
+                        "2689367b205c16ce32ed4200942b8b8b1e262dfc70d9bc9fbc77c49699a4f1df"};
+  const Checksum sha1{HashAlgorithm::sha1, "7a85f4764bbd6daf1c3545efbbf0f279a6dc0beb"};
+  const Checksum wrong_sha256{HashAlgorithm::sha256, std::string(64, '0')};
+  const std::string mismatch = "The file downloaded from " + ok +
+                               " does not match the checksum its repository publishes: expected SHA-256 " +
+                               wrong_sha256.hex + ", received SHA-256 " + sha256.hex;
+  struct Case {
+    const char* name;
+    std::optional<Checksum> checksum;
+    bool known_before_the_body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"sha256 after", sha256, false, "<no error>"},
+      {"sha1 after", sha1, false, "<no error>"},
+      {"none after: unchecked", std::nullopt, false, "<no error>"},
+      {"wrong after", wrong_sha256, false, mismatch},
+      {"sha1 before", sha1, true, "<no error>"},
+      {"wrong before", wrong_sha256, true, mismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path destination = files_ / "lib.jar";
+    std::string error;
+    {
+      FileDownload download(ok, destination, any_size, std::nullopt, true);
+      if (c.known_before_the_body) download.checksum_known(c.checksum);
+      error = error_of([&] {
+        MultiHandle multi;
+        multi.add(download.handle());
+        std::optional<std::pair<CURL*, CURLcode>> done;
+        while (true) {
+          multi.perform();
+          if ((done = multi.next_done())) break;
+          multi.poll(1000);
+        }
+        multi.remove(done->first);
+        const bool kept = download.complete(done->second);
+        EXPECT_EQ(kept, c.known_before_the_body);
+        if (!kept) {
+          EXPECT_EQ(names_in(files_).size(), 1u);  // the temporary file
+          EXPECT_FALSE(fs::exists(destination));
+          download.checksum_known(c.checksum);
+        }
+      });
+    }  // a failed download's temporary file goes with it
+    EXPECT_EQ(error, c.error);
+    if (c.error == "<no error>") {
+      EXPECT_EQ(read_file(destination), "ok");
+      fs::remove(destination);
+    }
+    EXPECT_EQ(names_in(files_), std::set<std::string>{});
+  }
+  // Dropped while it waits: nothing is kept.
+  {
+    ParallelDownloads downloads;
+    downloads.start_checked_later(ok, files_ / "dropped.jar", any_size);
+    downloads.fetch(url("/bytes?hex=00"), any_size);
+  }
+  EXPECT_EQ(names_in(files_), std::set<std::string>{});
+}
+
+// Through ParallelDownloads: a mismatch found once the digest is known fails in the download's place.
+TEST_F(HttpTest, ParallelDownloadsCheckedLaterFailInTheirPlace) {
+  ParallelDownloads downloads;
+  const std::size_t first = downloads.start_checked_later(url("/bytes?hex=6f6b"), files_ / "first", any_size);
+  const std::size_t second = downloads.start_checked_later(url("/big/5000"), files_ / "second", any_size);
+  downloads.start(url("/status/500"), files_ / "third", any_size);
+  downloads.checksum_known(first, Checksum{HashAlgorithm::sha1, std::string(40, 'f')});
+  downloads.checksum_known(second, std::nullopt);
+  std::string error = error_of([&] {
+    while (downloads.pending() > 0) downloads.next();
+  });
+  EXPECT_NE(error.find("expected SHA-1 ffff"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(files_ / "first"));
+  EXPECT_FALSE(fs::exists(files_ / "third"));
+}
+
 TEST_F(HttpTest, StalledResponseFailsAfterTheStallLimit) {
   env_.set("VELTANE_STALL_TIMEOUT", "1");
   std::string error = error_of([&] { get_bytes(url("/stall"), any_size); });
