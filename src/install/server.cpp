@@ -226,46 +226,29 @@ void prefetch_checksum_files(const std::vector<PlannedDownload>& planned, std::s
     net::prefetch(url, net::checksum_file_limit);
 }
 
-// Starts every library download, each with its checksum. A library without one in the document starts
-// at once too, and is checked once its repository's checksum file has answered (404 for both: taken
-// unchecked); the checksum files are read in document order, so their failures are reported as before,
-// ahead of any download's. Jars are started this many libraries ahead of the checksum file being read.
+// Starts every library download, each with its checksum; a library without one in the document waits
+// for its repository's checksum file (404 for both: taken unchecked) while the earlier ones download.
 void start_library_downloads(std::vector<PlannedDownload>& planned,
                              const std::vector<std::string>& class_path, const fs::path& server_dir,
                              net::ParallelDownloads& downloads, DownloadProgress& progress) {
-  std::vector<std::optional<std::size_t>> checked_later(planned.empty() ? 0 : checksum_lookahead + 1);
-  std::size_t started = 0;
-  const auto start_up_to = [&](std::size_t end) {
-    for (; started < std::min(end, planned.size()); ++started) {
-      PlannedDownload& download = planned[started];
-      prefetch_checksum_files(planned, started);
-      const fs::path destination = server_dir / os::path_from_utf8(class_path[started]);
-      std::optional<std::size_t>& place = checked_later[started % checked_later.size()];
-      place.reset();
-      if (download.needs_checksum_file()) {
-        // The URL stays: the checksum files are named after it.
-        place = downloads.start_checked_later(download.url, destination, download.limit);
-      } else {
-        downloads.start(std::move(download.url), destination, download.limit, std::move(download.checksum));
-      }
-    }
-  };
+  for (std::size_t index = 0; index < std::min(checksum_lookahead, planned.size()); ++index)
+    prefetch_checksum_files(planned, index);
   for (std::size_t index = 0; index < planned.size(); ++index) {
-    start_up_to(index + checksum_lookahead + 1);
+    prefetch_checksum_files(planned, index + checksum_lookahead);
     PlannedDownload& download = planned[index];
     if (download.needs_checksum_file()) {
-      std::optional<net::Checksum> checksum;
       try {
-        checksum = services::maven::find_checksum_beside(download.url, [&downloads](const std::string& url) {
-          // Asked for once, by this library alone: the run's plan need not keep the answer.
-          return downloads.take_if_present(url, net::checksum_file_limit);
-        });
+        download.checksum =
+            services::maven::find_checksum_beside(download.url, [&downloads](const std::string& url) {
+              // Asked for once, by this library alone: the run's plan need not keep the answer.
+              return downloads.take_if_present(url, net::checksum_file_limit);
+            });
       } catch (const InstallerError& error) {
         throw InstallerError(translate("server.error.library_failed", {{"error", error.what()}}));
       }
-      downloads.checksum_known(*checked_later[index % checked_later.size()], std::move(checksum));
-      download.url = {};
     }
+    downloads.start(std::move(download.url), server_dir / os::path_from_utf8(class_path[index]),
+                    download.limit, std::move(download.checksum));
     progress.report_finished(downloads);
   }
 }

@@ -30,40 +30,6 @@ void ParallelDownloads::start(std::string url, std::filesystem::path destination
   fill();
 }
 
-std::size_t ParallelDownloads::start_checked_later(std::string url, std::filesystem::path destination,
-                                                   BodyLimit limit) {
-  const std::size_t place = next_place_++;
-  queued_.push_back(Queued{place, std::move(url), destination.native(), limit, std::nullopt, true});
-  fill();
-  return place;
-}
-
-void ParallelDownloads::checksum_known(std::size_t place, std::optional<Checksum> checksum) {
-  for (Queued& queued : queued_) {
-    if (queued.place == place) {
-      queued.expected = std::move(checksum);
-      queued.checksum_later = false;
-      return;
-    }
-  }
-  for (auto& [easy, running] : running_) {
-    if (running.place == place) {
-      running.download->checksum_known(std::move(checksum));
-      return;
-    }
-  }
-  auto waiting = waiting_.find(place);
-  if (waiting == waiting_.end()) return;  // failed or cancelled meanwhile
-  std::unique_ptr<FileDownload> download = std::move(waiting->second);
-  waiting_.erase(waiting);
-  try {
-    download->checksum_known(std::move(checksum));
-    succeeded_.push_back(download->destination().native());
-  } catch (...) {
-    failed(place, std::current_exception());
-  }
-}
-
 void ParallelDownloads::fail(std::exception_ptr error) {
   failed(next_place_++, std::move(error));
 }
@@ -73,9 +39,9 @@ void ParallelDownloads::fill() noexcept {
     Queued next = std::move(queued_.front());
     queued_.pop_front();
     try {
-      auto download = std::make_unique<FileDownload>(
-          std::move(next.url), std::filesystem::path(std::move(next.destination)), next.limit,
-          std::move(next.expected), next.checksum_later);
+      auto download = std::make_unique<FileDownload>(std::move(next.url),
+                                                     std::filesystem::path(std::move(next.destination)),
+                                                     next.limit, std::move(next.expected));
       CURL* easy = download->handle();
       running_.emplace(easy, Running{next.place, std::move(download)});
       try {
@@ -104,7 +70,6 @@ void ParallelDownloads::failed(std::size_t place, std::exception_ptr error) noex
       ++it;
     }
   }
-  waiting_.erase(waiting_.upper_bound(place), waiting_.end());  // their temporary files go with them
 }
 
 void ParallelDownloads::finish(CURL* easy, CURLcode result) noexcept {
@@ -114,14 +79,11 @@ void ParallelDownloads::finish(CURL* easy, CURLcode result) noexcept {
   running_.erase(found);
   // Completing now renames the file and frees the transfer, before the next one is set up.
   try {
-    if (!done.download->complete(result)) {
-      waiting_.emplace(done.place, std::move(done.download));
-    } else {
-      try {
-        succeeded_.push_back(done.download->destination().native());
-      } catch (...) {
-        failed(done.place, std::current_exception());
-      }
+    done.download->complete(result);
+    try {
+      succeeded_.push_back(done.download->destination().native());
+    } catch (...) {
+      failed(done.place, std::current_exception());
     }
   } catch (...) {
     failed(done.place, std::current_exception());
@@ -133,8 +95,6 @@ void ParallelDownloads::finish(CURL* easy, CURLcode result) noexcept {
 std::optional<std::size_t> ParallelDownloads::earliest_unfinished() const noexcept {
   std::optional<std::size_t> earliest;
   if (!queued_.empty()) earliest = queued_.front().place;
-  if (!waiting_.empty() && (!earliest || waiting_.begin()->first < *earliest))
-    earliest = waiting_.begin()->first;
   for (const auto& [easy, running] : running_) {
     if (!earliest || running.place < *earliest) earliest = running.place;
   }
@@ -142,7 +102,7 @@ std::optional<std::size_t> ParallelDownloads::earliest_unfinished() const noexce
 }
 
 std::size_t ParallelDownloads::pending() const noexcept {
-  return queued_.size() + running_.size() + waiting_.size() + succeeded_.size() + (failure_ ? 1 : 0);
+  return queued_.size() + running_.size() + succeeded_.size() + (failure_ ? 1 : 0);
 }
 
 std::string ParallelDownloads::fetch(const std::string& url, BodyLimit limit) {
@@ -196,9 +156,9 @@ std::filesystem::path ParallelDownloads::next() {
         failure_.reset();
         std::rethrow_exception(error);
       }
+    } else if (running_.empty()) {
+      throw std::logic_error("ParallelDownloads::next without a started download");
     }
-    // Nothing running: what is left waits for checksum_known(), which driving cannot bring.
-    if (running_.empty()) throw std::logic_error("ParallelDownloads::next without a running download");
     driver_->drive();
   }
 }

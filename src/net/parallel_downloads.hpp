@@ -42,13 +42,6 @@ class ParallelDownloads {
   // is cut off as a failure.
   void start(std::string url, std::filesystem::path destination, BodyLimit limit,
              std::optional<Checksum> expected = std::nullopt);
-  // As start, for a file whose digest comes later (from a checksum file still on its way): it streams at
-  // once, hashed with every algorithm a checksum file can name, and is kept only once checksum_known()
-  // has said what it must match. Returns the download's place, for checksum_known().
-  std::size_t start_checked_later(std::string url, std::filesystem::path destination, BodyLimit limit);
-  // The digest for the download at `place` (none: taken unchecked). A download that has failed or was
-  // cancelled meanwhile ignores it.
-  void checksum_known(std::size_t place, std::optional<Checksum> checksum);
   // Adds a result that has already failed, for work that could not even start; it takes the next place
   // in the start order.
   void fail(std::exception_ptr error);
@@ -78,7 +71,6 @@ class ParallelDownloads {
     std::filesystem::path::string_type destination;  // a path holds each component besides: far larger
     BodyLimit limit;
     std::optional<Checksum> expected;
-    bool checksum_later = false;
   };
   struct Running {
     std::size_t place;
@@ -98,8 +90,6 @@ class ParallelDownloads {
   std::size_t next_place_ = 0;
   std::deque<Queued> queued_;
   std::unordered_map<CURL*, Running> running_;
-  // Complete bodies, still temporary files, waiting for checksum_known(); by place.
-  std::map<std::size_t, std::unique_ptr<FileDownload>> waiting_;
   // Kept until next() hands them out, which may be after thousands more have finished.
   std::deque<std::filesystem::path::string_type> succeeded_;
   // The earliest failure so far; downloads after it are not started and are cancelled.

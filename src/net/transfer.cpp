@@ -2,8 +2,6 @@
 // client's error texts.
 #include "net/transfer.hpp"
 
-#include <stdexcept>
-
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -259,73 +257,31 @@ void Transfer::complete(CURLcode result) {
 }
 
 FileDownload::FileDownload(std::string url, std::filesystem::path destination, BodyLimit limit,
-                           std::optional<Checksum> expected, bool checksum_later)
+                           std::optional<Checksum> expected)
     : destination_(std::move(destination)),
       expected_(std::move(expected)),
-      waiting_for_checksum_(checksum_later && !expected_),
       transfer_(std::move(url), limit, [this](std::string_view piece) {
         if (!file_) file_.emplace(destination_, files::AtomicFileMode::download);
         if (hasher_) hasher_->update(piece);
-        for (Hasher& hasher : later_hashers_) hasher.update(piece);
         file_->write(piece);
       }) {
   if (expected_) hasher_.emplace(expected_->algorithm);
-  if (waiting_for_checksum_) {
-    for (HashAlgorithm algorithm : later_algorithms) later_hashers_.emplace_back(algorithm);
-  }
 }
 
 void FileDownload::perform() {
-  if (!complete(perform_in_run(transfer_.handle()))) checksum_known(std::nullopt);
+  complete(perform_in_run(transfer_.handle()));
 }
 
-bool FileDownload::complete(CURLcode result) {
+void FileDownload::complete(CURLcode result) {
   transfer_.complete(result);
   if (!file_)
-    file_.emplace(destination_,
-                  files::AtomicFileMode::download);  // an empty body still makes an (empty) file
+    file_.emplace(destination_, files::AtomicFileMode::download);  // an empty body still makes an (empty) file
   const BodyLimit& limit = transfer_.limit();
   if (limit.published && transfer_.received_bytes() != limit.bytes) {
     throw InstallerError(fmt::format("The {} at {} has {} bytes, not its published size of {} bytes",
                                      limit.kind, redact_credentials(transfer_.url()),
                                      transfer_.received_bytes(), limit.bytes));
   }
-  completed_ = true;
-  if (waiting_for_checksum_) {
-    for (Hasher& hasher : later_hashers_) later_digests_.push_back(hasher.hex());
-    later_hashers_.clear();
-    return false;
-  }
-  check_and_commit();
-  return true;
-}
-
-void FileDownload::checksum_known(std::optional<Checksum> checksum) {
-  if (!waiting_for_checksum_) return;
-  waiting_for_checksum_ = false;
-  expected_ = std::move(checksum);
-  if (!completed_) {
-    // Still streaming: keep only the hasher the check needs.
-    for (std::size_t i = 0; i < later_algorithms.size(); ++i) {
-      if (expected_ && later_algorithms[i] == expected_->algorithm)
-        hasher_.emplace(std::move(later_hashers_[i]));
-    }
-    later_hashers_.clear();
-    if (expected_ && !hasher_) throw std::logic_error("FileDownload: a digest no checksum file names");
-    return;
-  }
-  if (expected_) {
-    std::string received;
-    for (std::size_t i = 0; i < later_algorithms.size(); ++i) {
-      if (later_algorithms[i] == expected_->algorithm) received = later_digests_[i];
-    }
-    later_digests_.clear();
-    check_checksum(transfer_.url(), *expected_, received);
-  }
-  file_->commit();
-}
-
-void FileDownload::check_and_commit() {
   if (expected_) check_checksum(transfer_.url(), *expected_, hasher_->hex());
   file_->commit();
 }

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "files/atomic_file.hpp"
 #include "net/checksum.hpp"
@@ -93,42 +92,24 @@ class Transfer {
 // byte arrives, and complete() renames it over the destination, after checking `expected` when given
 // and, under a published size limit, that the body has exactly that size.
 // Destroyed before success, or failing, it leaves the destination untouched and no temporary file behind.
-//
-// With `checksum_later`, the digest to check is not known yet (its checksum file is still on its way): the
-// body is hashed with every algorithm a checksum file can name while it streams, and stays a temporary
-// file until checksum_known() says what to check it against.
 class FileDownload {
  public:
   FileDownload(std::string url, std::filesystem::path destination, BodyLimit limit,
-               std::optional<Checksum> expected = std::nullopt, bool checksum_later = false);
+               std::optional<Checksum> expected = std::nullopt);
 
   CURL* handle() const noexcept { return transfer_.handle(); }
   const std::filesystem::path& destination() const noexcept { return destination_; }
 
   void perform();
-  // True when the file is in place; false when the body is complete but waits for checksum_known().
-  bool complete(CURLcode result);
-  // The digest to check against (none: taken unchecked). Before complete() it is checked there; after
-  // complete() returned false it is checked now, and the file renamed into place.
-  void checksum_known(std::optional<Checksum> checksum);
+  void complete(CURLcode result);
 
  private:
-  void check_and_commit();
-
   std::filesystem::path destination_;
   std::optional<files::AtomicFile> file_;
   std::optional<Checksum> expected_;
   std::optional<Hasher> hasher_;
-  // While the digest is not known: one hasher per algorithm a checksum file can name (later_algorithms).
-  std::vector<Hasher> later_hashers_;
-  std::vector<std::string> later_digests_;  // their results, once the body is complete
-  bool waiting_for_checksum_ = false;
-  bool completed_ = false;
   Transfer transfer_;
 };
-
-// The algorithms a repository's checksum files beside a file can name.
-inline constexpr std::array<HashAlgorithm, 2> later_algorithms{HashAlgorithm::sha256, HashAlgorithm::sha1};
 
 // Fails with an InstallerError naming the URL and both digests unless `received` equals `expected`.
 void check_checksum(const std::string& url, const Checksum& expected, const std::string& received);
