@@ -104,7 +104,9 @@ def cmd_plan(args: argparse.Namespace) -> int:
 
     ca = args.cacert
     http = "http2" if args.protocol == "2" else "http1.1"
-    common = f'cacert = "{ca}"\n{http}\nsilent\nshow-error\nfail\ncreate-dirs\n'
+    # `compressed`: JSON documents come gzip-compressed, as the installer asks them (the emulator
+    # compresses nothing else), so that the peers and the bound get the same bytes.
+    common = f'cacert = "{ca}"\n{http}\nsilent\nshow-error\nfail\ncreate-dirs\ncompressed\n'
 
     def config(name: str, its: list[dict], out_dir: str) -> Path:
         p = work / name

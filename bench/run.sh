@@ -19,6 +19,8 @@ Usage: bench/run.sh [options]
   --real-latency        delay every packet instead of every answer: the emulator in one network
                         namespace, the installer and the peers in another (needs root, iptables and
                         libnetfilter-queue-dev; uses the netbench tools, see bench/README.md)
+  --one-host            with --real-latency: every service at the emulator's address (one host name),
+                        instead of the four host names of the default settings
   --netbench DIR        where netns-up.sh, netns-down.sh and nbdelay.c are
                         (default: $NETBENCH_TOOLS or /work/shared/tools/netbench)
   --libraries "small"   server library sets, among small, large and many (listings, client and mmc
@@ -39,7 +41,7 @@ EOF
 orig_args="$*"
 run_timeout=300   # seconds for the probe run of one command
 runs=5 warmup=1 delays="50 150" libsets="small" protocols="1.1 2" only="" installer="" update_readme=0 keep=0
-baseline="" real_latency=0 netbench=${NETBENCH_TOOLS:-/work/shared/tools/netbench}
+baseline="" real_latency=0 one_host=0 netbench=${NETBENCH_TOOLS:-/work/shared/tools/netbench}
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) runs=2 warmup=0 ;;
@@ -54,6 +56,7 @@ while [ $# -gt 0 ]; do
     --update-readme) update_readme=1 ;;
     --keep) keep=1 ;;
     --real-latency) real_latency=1 ;;
+    --one-host) one_host=1 ;;
     --netbench) netbench=$2; shift ;;
     -h|--help) usage; exit 0 ;;
     *) echo "bench: unknown option $1" >&2; usage >&2; exit 2 ;;
@@ -84,7 +87,12 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/veltane-bench.XXXXXX")
 emulator=""
 # In the real-latency mode every client-side command runs in the client namespace and the emulator in
 # the server one; otherwise both prefixes are empty.
-client_ns=() server_ns=() emulator_host=127.0.0.1 network_up=0
+client_ns=() server_ns=() emulator_host=127.0.0.1 network_up=0 hosts_file=""
+# The services under the host names of the default settings (real-latency mode): as many connections,
+# and handshakes in parallel, as with the real services. The client namespace resolves them to the
+# emulator through its own hosts file (`ip netns exec` mounts /etc/netns/nbc/hosts over /etc/hosts).
+service_hosts=(--meta-host meta.veltanemc.net --manifest-host versions.veltanemc.net
+  --maven-host maven.veltanemc.net --libraries-host libraries.minecraft.net)
 export NETBENCH_DIR="$tmp/netbench"
 if [ "$real_latency" = 1 ]; then
   [ "$(id -u)" -eq 0 ] || { echo "bench: --real-latency needs root (network namespaces)" >&2; exit 1; }
@@ -100,7 +108,17 @@ if [ "$real_latency" = 1 ]; then
   # emulator and its front, the installer, the peers, hyperfine -- above ordinary programs, so that a busy
   # machine shows in the figures as little as it can.
   client_ns=(ip netns exec nbc chrt -f 10) server_ns=(ip netns exec nbs chrt -f 10) emulator_host=10.200.0.2
+  if [ "$one_host" = 0 ]; then
+    [ -e /etc/netns/nbc ] && { echo "bench: /etc/netns/nbc exists already (another benchmark running?)" >&2; exit 1; }
+    mkdir -p /etc/netns/nbc
+    hosts_file=/etc/netns/nbc/hosts
+    {
+      printf '127.0.0.1 localhost\n::1 localhost\n'
+      for ((i = 1; i < ${#service_hosts[@]}; i += 2)); do printf '%s %s\n' "$emulator_host" "${service_hosts[$i]}"; done
+    } > "$hosts_file"
+  fi
 fi
+[ -z "$hosts_file" ] && service_hosts=(--libraries-host "$emulator_host")
 network_down() {
   if [ "$network_up" = 1 ]; then "$netbench/netns-down.sh" >/dev/null 2>&1 || true; network_up=0; fi
 }
@@ -114,6 +132,7 @@ stop_emulator() {
 cleanup() {
   stop_emulator
   network_down
+  if [ -n "$hosts_file" ]; then rm -f "$hosts_file"; rmdir /etc/netns/nbc /etc/netns 2>/dev/null || true; fi
   if [ "$keep" = 1 ]; then log "work directory kept: $tmp"; else rm -rf "$tmp"; fi
 }
 trap cleanup EXIT
@@ -136,7 +155,7 @@ start_emulator() {
   # With real latency the network delays every packet; the emulator answers at once.
   [ "$real_latency" = 1 ] && delay_ms=0
   "${server_ns[@]}" "$py" "$root/tests/emulator/emulator.py" --state-dir "$state" --delay-ms "$delay_ms" \
-    --libraries "$2" --host "$emulator_host" --libraries-host "$emulator_host" \
+    --libraries "$2" --host "$emulator_host" "${service_hosts[@]}" \
     "${front[@]}" > "$state/url" 2> "$state/stderr" &
   emulator=$!
   for _ in $(seq 1 1200); do

@@ -92,20 +92,27 @@ def test_the_first_failure_in_sequential_order_wins(request, tmp_path, transport
 
 
 # The server's library downloads run together; when two fail, the error names the one the server
-# document lists first, whichever fails first.
+# document lists first, whichever fails first. A library the document gives no digest for starts its jar
+# with its checksum files, but a failing checksum file is reported before its own jar's failure, as when
+# the jar waited for it.
 FIRST_LIBRARY = "/mirror/fabricmc/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar"
 LATER_LIBRARY = "/mirror/fabricmc/net/fabricmc/access-widener/2.1.0/access-widener-2.1.0.jar"
 
 
 @pytest.mark.parametrize("transport", ["HTTP/1.1", "HTTP/2"])
-def test_the_first_failing_library_in_document_order_wins(request, tmp_path, transport):
+@pytest.mark.parametrize("first, second", [
+    pytest.param(FIRST_LIBRARY, LATER_LIBRARY, id="first library before a later one"),
+    pytest.param(FIRST_LIBRARY + ".sha256", FIRST_LIBRARY, id="a library's checksum file before its jar"),
+])
+def test_the_first_failing_library_in_document_order_wins(request, tmp_path, transport, first, second):
     emulator, run = emulator_and_runner(request, transport)
-    emulator.add_fault(FIRST_LIBRARY, "status", status=503, delay=0.5)
-    emulator.add_fault(LATER_LIBRARY, "status", status=500)
+    emulator.add_fault(first, "status", status=503, delay=0.5)
+    emulator.add_fault(second, "status", status=500)
     rc, out, err = run("server", "-m", GAME, "-d", str(tmp_path / "server"))
 
     lines = out.splitlines()
     assert rc == 1 and len(lines) == 1, out + err
     assert lines[0] == (ERROR_PREFIX + "Failed to download library: "
-                        + status_error(emulator.base_url, FIRST_LIBRARY, "503 Service Unavailable"))
+                        + status_error(emulator.base_url, first, "503 Service Unavailable"))
     assert not (tmp_path / "server" / "libraries" / FIRST_LIBRARY.removeprefix("/mirror/fabricmc/")).exists()
+    assert [p.name for p in (tmp_path / "server").rglob(".*")] == []

@@ -257,7 +257,8 @@ class Emulator:
 
     def __init__(self, state_dir, delay: float = 0.0, libraries: str = "default", *,
                  host: str = "127.0.0.1", port: int = 0, libraries_base: str = "host",
-                 log_file=None, public_port: int | None = None, libraries_host: str = "localhost"):
+                 log_file=None, public_port: int | None = None, libraries_host: str = "localhost",
+                 service_hosts: dict[str, str] | None = None):
         if libraries_base not in ("host", "path"):
             raise ValueError("libraries_base must be 'host' or 'path'")
         self.state_dir = Path(state_dir)
@@ -268,6 +269,12 @@ class Emulator:
         self.libraries_base = libraries_base
         # The libraries repository's host name (another name for this server, so another connection).
         self.libraries_host = libraries_host
+        # Host names for the metadata, manifest and Maven services (other names for this server, so
+        # other connections, as with the real services); each defaults to `host`.
+        self.service_hosts = dict(service_hosts or {})
+        unknown = set(self.service_hosts) - {"meta", "manifest", "maven"}
+        if unknown:
+            raise ValueError(f"unknown services: {sorted(unknown)}")
         self.log_file = Path(log_file) if log_file else None
         # A front (nginx_front.py) listens there: clients and the served documents use it.
         self.public_port = public_port
@@ -286,7 +293,8 @@ class Emulator:
     # -- lifecycle
 
     def start(self) -> "Emulator":
-        ca, cert, key = make_certificates(self.state_dir / "tls", (self.host, self.libraries_host))
+        ca, cert, key = make_certificates(self.state_dir / "tls",
+                                          (self.host, self.libraries_host, *self.service_hosts.values()))
         self.ca_file = str(ca)
         self.cert_file, self.key_file = str(cert), str(key)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -301,7 +309,11 @@ class Emulator:
             self.libraries_url = f"https://{self.libraries_host}:{public}"
         else:
             self.libraries_url = f"{self.base_url}/libraries"
-        self.urls = Urls(meta=self.base_url, manifest=self.base_url, maven=self.base_url,
+        def service_url(name: str) -> str:
+            host = self.service_hosts.get(name)
+            return f"https://{host}:{public}" if host else self.base_url
+
+        self.urls = Urls(meta=service_url("meta"), manifest=service_url("manifest"), maven=service_url("maven"),
                          libraries=self.libraries_url)
         self.world = World(self.urls, self.library_set)
         self._thread = threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.1},
@@ -333,10 +345,10 @@ class Emulator:
     def env(self) -> dict[str, str]:
         """Environment variables that point the installer at this emulator."""
         return {
-            "VELTANE_META_URL": self.base_url,
-            "VELTANE_MANIFEST_URL": self.base_url,
-            "VELTANE_MAVEN_URL": self.base_url,
-            "VELTANE_LIBRARIES_URL": self.libraries_url,
+            "VELTANE_META_URL": self.urls.meta,
+            "VELTANE_MANIFEST_URL": self.urls.manifest,
+            "VELTANE_MAVEN_URL": self.urls.maven,
+            "VELTANE_LIBRARIES_URL": self.urls.libraries,
             "SSL_CERT_FILE": self.ca_file,
         }
 
@@ -603,6 +615,8 @@ def main(argv=None) -> int:
     parser.add_argument("--log-file", help="append one JSON line per request")
     parser.add_argument("--libraries-host", default="localhost",
                         help="host name of the libraries repository (another name for --host)")
+    for service in ("meta", "manifest", "maven"):
+        parser.add_argument(f"--{service}-host", help=f"host name of the {service} service (another name for --host)")
     parser.add_argument("--http2-front", action="store_true",
                         help="put nginx in front (HTTP/2 and HTTP/1.1, nginx_front.py); print its URL")
     args = parser.parse_args(argv)
@@ -610,7 +624,9 @@ def main(argv=None) -> int:
     state = Path(args.state_dir)
     state.mkdir(parents=True, exist_ok=True)
     options = dict(host=args.host, libraries_base=args.libraries_base, log_file=args.log_file,
-                   libraries_host=args.libraries_host)
+                   libraries_host=args.libraries_host,
+                   service_hosts={s: getattr(args, f"{s}_host") for s in ("meta", "manifest", "maven")
+                                  if getattr(args, f"{s}_host")})
     front = None
     if args.http2_front:
         from nginx_front import start_behind_front  # noqa: PLC0415 - nginx only when asked for
