@@ -323,8 +323,9 @@ def protocol_cells(rec: dict | None) -> list[str]:
             conns]
 
 
-def table(records: list[dict]) -> str:
-    keys = []
+def by_scenario(records: list[dict]) -> tuple[list[tuple], dict[tuple, dict[str, dict]]]:
+    """The records per (scenario, delay, libraries), in first-seen order, each keyed by protocol."""
+    keys: list[tuple] = []
     by_key: dict[tuple, dict[str, dict]] = {}
     for rec in records:
         key = (rec["scenario"], rec["delay_ms"], rec["libraries"])
@@ -332,6 +333,11 @@ def table(records: list[dict]) -> str:
             keys.append(key)
             by_key[key] = {}
         by_key[key][rec["protocol"]] = rec
+    return keys, by_key
+
+
+def table(records: list[dict]) -> str:
+    keys, by_key = by_scenario(records)
     per_proto = ["installer ms", "bound ms", "× bound", "× (bound + start)", "curl staged ms", "curl -Z ms",
                  "conns"]
     head = ["scenario", "delay", "libs", "levels", "requests (repeats)"]
@@ -378,13 +384,7 @@ VARIANT_LABELS = {"before": "before"}
 def real_latency_table(records: list[dict]) -> str:
     """One row per scenario and round trip: the installer (and its variants) against the bound and the
     staged curl peer, SYNs counted from packets, per protocol."""
-    keys, by_key = [], {}
-    for rec in records:
-        key = (rec["scenario"], rec["delay_ms"], rec["libraries"])
-        if key not in by_key:
-            keys.append(key)
-            by_key[key] = {}
-        by_key[key][rec["protocol"]] = rec
+    keys, by_key = by_scenario(records)
     variants = []
     for rec in records:
         for v in rec.get("median_s", {}):

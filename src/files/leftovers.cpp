@@ -85,7 +85,10 @@ bool lock_new_temporary_file(int fd, const std::filesystem::path& path) {
   return same_file(opened, named);
 }
 
-void remove_leftovers_of(const std::filesystem::path& folder, std::string_view target_name) {
+// Calls `visit(entry, name, prefix)` for each entry of `folder` (links not followed) whose name starts
+// with ".<target_name>.", the prefix of everything a run stages beside that target.
+template <typename Visit>
+void for_each_staged_beside(const std::filesystem::path& folder, std::string_view target_name, Visit visit) {
   // Appended piece by piece: "." + std::string(…) trips a false -Wrestrict in the MinGW build.
   std::string prefix(1, '.');
   prefix.append(target_name).push_back('.');
@@ -94,28 +97,28 @@ void remove_leftovers_of(const std::filesystem::path& folder, std::string_view t
   for (std::filesystem::directory_iterator it(folder, options, error), end; !error && it != end;
        it.increment(error)) {
     std::error_code ignored;
+    if (it->is_symlink(ignored)) continue;
     const std::string name = os::utf8_of(it->path().filename());
-    if (it->is_regular_file(ignored) && !it->is_symlink(ignored) && name.starts_with(prefix) &&
-        is_temporary_file_name(name)) {
-      remove_if_abandoned(it->path());
-    }
+    if (name.starts_with(prefix)) visit(*it, name, prefix);
   }
 }
 
-void remove_staged_folders_of(const std::filesystem::path& folder, std::string_view target_name) {
-  std::string prefix(1, '.');
-  prefix.append(target_name).push_back('.');
-  std::error_code error;
-  const auto options = std::filesystem::directory_options::skip_permission_denied;
-  for (std::filesystem::directory_iterator it(folder, options, error), end; !error && it != end;
-       it.increment(error)) {
+void remove_leftovers_of(const std::filesystem::path& folder, std::string_view target_name) {
+  for_each_staged_beside(folder, target_name, [](const auto& entry, const std::string& name, const auto&) {
     std::error_code ignored;
-    const std::string name = os::utf8_of(it->path().filename());
-    if (it->is_directory(ignored) && !it->is_symlink(ignored) && name.starts_with(prefix) &&
-        name.size() == prefix.size() + 16 + 4 && matches(name, ".tmp", 16, is_lower_hex)) {
-      remove_folder_if_abandoned(it->path());
-    }
-  }
+    if (entry.is_regular_file(ignored) && is_temporary_file_name(name)) remove_if_abandoned(entry.path());
+  });
+}
+
+void remove_staged_folders_of(const std::filesystem::path& folder, std::string_view target_name) {
+  for_each_staged_beside(folder, target_name,
+                         [](const auto& entry, const std::string& name, const std::string& prefix) {
+                           std::error_code ignored;
+                           if (entry.is_directory(ignored) && name.size() == prefix.size() + 16 + 4 &&
+                               matches(name, ".tmp", 16, is_lower_hex)) {
+                             remove_folder_if_abandoned(entry.path());
+                           }
+                         });
 }
 
 void remove_leftovers(const std::filesystem::path& folder, Depth depth) {

@@ -145,3 +145,18 @@ def choose_and_install(window, mode: str, version: str, loader: str, location, g
 
 def temporary_files(root):
     return [p for p in root.rglob(".*") if p.name.endswith((".part", ".tmp"))]
+
+
+HELD_LOADER_JAR = "/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar"
+
+
+def install_held_mid_way(open_window, emulator, folder: Path):
+    """A window whose server installation into `folder` is mid-way: the emulator holds the loader jar's
+    download, and the installation's temporary file exists. Returns the window and the loader version."""
+    emulator.add_fault(HELD_LOADER_JAR, "stall")
+    window = open_window()
+    loader_version = choose_and_install(window, "Server", "1.8.9", "Fabric Loader", folder)
+    wait_until(lambda: any(e.get("fault") == "stall" for e in emulator.requests(HELD_LOADER_JAR)),
+               "the held request", window.process)
+    wait_until(lambda: temporary_files(folder), "a temporary file", window.process)
+    return window, loader_version

@@ -13,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import REPO, binary, choose_and_install, game_folder, temporary_files
+from conftest import REPO, binary, choose_and_install, game_folder, install_held_mid_way, temporary_files
 from desktop import wait_until
 
 sys.path.insert(0, str(REPO / "tests" / "fixtures"))
@@ -92,12 +92,8 @@ def test_close_button_when_idle_ends_the_program(open_window, desktop):
 
 
 def test_close_button_during_an_installation_stops_it_as_cancel_does(open_window, desktop, emulator, tmp_path):
-    stalled = "/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar"
-    emulator.add_fault(stalled, "stall")
-    window = open_window()
     folder = tmp_path / "server"
-    choose_and_install(window, "Server", "1.8.9", "Fabric Loader", folder)
-    wait_until(lambda: temporary_files(folder), "a temporary file", window.process)
+    window, _ = install_held_mid_way(open_window, emulator, folder)
     desktop.close_window(main_x_window(desktop, window))
     # Closing is the person's way to quit, here as when idle; the installation unwound first.
     assert window.process.wait(60) == 0

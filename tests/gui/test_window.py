@@ -9,7 +9,7 @@ import signal
 
 import pytest
 
-from conftest import (LOADER_IDS, assert_same_files, choose_and_install, files_below, game_folder,
+from conftest import (LOADER_IDS, assert_same_files, choose_and_install, files_below, game_folder, install_held_mid_way,
                       temporary_files)
 from desktop import wait_until
 
@@ -114,14 +114,8 @@ def test_service_fault_shows_the_command_lines_error(open_window, run_cli, emula
 
 def test_cancel_stops_the_installation_and_the_next_one_completes(open_window, run_cli, emulator, tmp_path):
     # A library download held half-way: the installation is mid-way, with a temporary file.
-    stalled = "/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar"
-    emulator.add_fault(stalled, "stall")
-    window = open_window()
     folder = tmp_path / "window" / "server"
-    loader_version = choose_and_install(window, "Server", "1.8.9", "Fabric Loader", folder)
-    wait_until(lambda: any(e.get("fault") == "stall" for e in emulator.requests(stalled)), "the stalled request",
-               window.process)
-    wait_until(lambda: temporary_files(folder), "a temporary file", window.process)
+    window, loader_version = install_held_mid_way(open_window, emulator, folder)
     assert not window.enabled("Install")
     window.click("Cancel")
     wait_until(lambda: status_line(window) == "Installation interrupted.", "the interrupted line", window.process)
@@ -138,12 +132,8 @@ def test_cancel_stops_the_installation_and_the_next_one_completes(open_window, r
 
 
 def test_sigterm_during_an_installation_ends_it_as_on_the_command_line(open_window, emulator, tmp_path):
-    stalled = "/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar"
-    emulator.add_fault(stalled, "stall")
-    window = open_window()
     folder = tmp_path / "server"
-    choose_and_install(window, "Server", "1.8.9", "Fabric Loader", folder)
-    wait_until(lambda: temporary_files(folder), "a temporary file", window.process)
+    window, _ = install_held_mid_way(open_window, emulator, folder)
     window.process.send_signal(signal.SIGTERM)
     assert window.process.wait(60) == 128 + signal.SIGTERM
     assert temporary_files(folder) == []
