@@ -40,11 +40,10 @@ InstallerError with_hint(const InstallerError& error, const std::filesystem::pat
   return InstallerError(error.what() + hint);
 }
 
-InstallSelection resolve_selection(const InstallOptions& options, services::Side side) {
-  // Read only after the game version is resolved, but needed by every mode: on its way at once. Only the
-  // chosen loader's list: the other one's trouble must not break this installation.
-  if (const auto type = find_loader_type(options.loader_type))
-    services::meta::prefetch_loader_versions(options.gen, *type);
+// `installing`: false when the run may find everything in place and need no installer's documents.
+InstallSelection resolve_selection(const InstallOptions& options, services::Side side,
+                                   bool installing = true) {
+  prefetch_selection(options, installing);
   ResolvedMinecraftVersion resolved = get_minecraft_version(options, side);
   const services::LoaderType loader_type = get_loader_type(options.loader_type);
   services::meta::LoaderVersion loader_version = get_loader_version(
@@ -79,7 +78,8 @@ InstallationReport install_client(const ClientRequest& command, const runtime::P
 }
 
 InstallationReport install_server(const ServerRequest& command, const runtime::Progress& progress) {
-  const InstallSelection selection = resolve_selection(command.install, services::Side::Server);
+  const InstallSelection selection =
+      resolve_selection(command.install, services::Side::Server, /*installing=*/!command.run);
   return installing_into(command.dir, [&] {
     if (command.run) {
       std::optional<std::vector<std::string>> java_args;

@@ -1,8 +1,11 @@
 // The requests each installer is known to make, started early.
 #include "install/prefetch.hpp"
 
+#include "install/version_selection.hpp"
+
 #include "net/http.hpp"
 #include "net/request_plan.hpp"
+#include "services/manifest.hpp"
 #include "services/maven.hpp"
 #include "services/meta.hpp"
 
@@ -22,6 +25,17 @@ void prefetch_launch_json(const InstallSelection& selection, services::Side side
 }
 
 }  // namespace
+
+void prefetch_selection(const InstallOptions& options, bool installing) {
+  // Only the chosen loader's list: the other one's trouble must not break this installation.
+  if (const auto type = find_loader_type(options.loader_type))
+    services::meta::prefetch_loader_versions(options.gen, *type);
+  prefetch_document(services::manifest::version_manifest_url(options.gen));
+  prefetch_document(services::meta::intermediary_versions_url(options.gen));
+  if (!installing) return;
+  if (!options.gen) prefetch_document(services::meta::intermediary_generations_url());
+  prefetch_document(services::meta::profile_libraries_url(options.minecraft_version, options.gen));
+}
 
 void prefetch_wendle(WendleNeeds needs) {
   const std::string version_url = services::maven::latest_version_url(services::maven::wendle_artifact);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "install/install_selection.hpp"
+#include "install/request.hpp"
 
 namespace veltane::install {
 
@@ -13,6 +14,14 @@ namespace veltane::install {
 // their answers name (the checksum file named by the version) is not a round trip later still.
 enum class WendleNeeds { version, version_and_checksum, version_checksum_and_file };
 void prefetch_wendle(WendleNeeds needs);
+
+// Before the selection, in the order the selection reads them: the chosen loader's versions, the game
+// manifest and the intermediary table. With `installing` also what the installers read next that needs
+// none of their answers, so that it does not wait a round trip behind them: the generations record
+// (without --gen) and the library list under the game version as typed. The intermediary table names the
+// game as typed for nearly every version; when it does not, that answer is not used and the installer
+// asks for the list under the table's name, as it would have anyway.
+void prefetch_selection(const InstallOptions& options, bool installing);
 
 // The stable generation (without --gen), the vanilla launch JSON, the loader's profile JSON and its
 // library list; with Wendle its version and, once that has come, its checksum file and its file.

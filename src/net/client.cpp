@@ -122,7 +122,7 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
   const long connect_seconds = static_cast<long>(settings::connect_timeout().count());
   const long stall_seconds = static_cast<long>(settings::stall_timeout().count());
 
-  easy.set(CURLOPT_URL, url.c_str());
+  easy.set_url(url);
   easy.set(CURLOPT_SHARE, thread_pool());
   easy.set(CURLOPT_NOSIGNAL, 1L);
   // A plain-http base address is the user's own choice (a local mirror); a redirect is the server's, and

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "errors.hpp"
+#include "net/host_protocol.hpp"
 
 namespace veltane::net {
 
@@ -23,6 +24,18 @@ void check_curl(CURLSHcode code, const char* what) {
 
 EasyHandle::EasyHandle() : handle_(curl_easy_init()) {
   if (!handle_) throw InstallerError("curl_easy_init failed: out of memory");
+}
+
+void EasyHandle::set_url(const std::string& url) {
+  set(CURLOPT_URL, url.c_str());
+  *origin_ = url_origin(url);
+  set(CURLOPT_PRIVATE, static_cast<void*>(origin_.get()));
+}
+
+const std::string* origin_of(CURL* easy) noexcept {
+  char* origin = nullptr;  // libcurl hands the private pointer back as a char*
+  if (curl_easy_getinfo(easy, CURLINFO_PRIVATE, &origin) != CURLE_OK) return nullptr;
+  return reinterpret_cast<const std::string*>(origin);
 }
 
 long EasyHandle::info_long(CURLINFO info) const {

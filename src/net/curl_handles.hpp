@@ -47,6 +47,8 @@ class EasyHandle {
     check_curl(code, "curl_easy_setopt");
     return true;
   }
+  // Sets CURLOPT_URL and remembers the URL's origin for the transfer driver (origin_of).
+  void set_url(const std::string& url);
   long info_long(CURLINFO info) const;
   curl_off_t info_off(CURLINFO info) const;
   // An empty optional when libcurl has no text for `info` (for example no Content-Type header).
@@ -61,7 +63,11 @@ class EasyHandle {
   };
   std::unique_ptr<CURL, Deleter> handle_;
   std::unique_ptr<StallWatch> stall_watch_ = std::make_unique<StallWatch>();
+  std::unique_ptr<std::string> origin_ = std::make_unique<std::string>();  // CURLOPT_PRIVATE
 };
+
+// The origin of the URL that EasyHandle::set_url gave `easy`; nullptr for a handle set up otherwise.
+const std::string* origin_of(CURL* easy) noexcept;
 
 // A multi handle driving several easy handles at once. Destroying it removes (cancels) every transfer
 // still added, so it must be destroyed before the easy handles it drives. An interruption (SIGINT,

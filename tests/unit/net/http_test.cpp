@@ -397,6 +397,19 @@ TEST_F(HttpTest, RefusedConnectionNamesTheUrlHostAndCauseOnce) {
             "Connection refused");
 }
 
+// The requests to one host wait for its first connection to tell what the host speaks; when that
+// connection cannot even be made, every one of them still ends, each with its own error.
+TEST_F(HttpTest, RequestsWaitingForAHostThatCannotBeReachedAllFail) {
+  RequestPlan plan;
+  const std::string refused = "https://127.0.0.1:1/";
+  for (const char* path : {"a", "b", "c"}) prefetch(refused + path, any_size);
+  for (const char* path : {"c", "a", "b"}) {
+    EXPECT_EQ(error_of([&] { get_bytes(refused + path, any_size); }),
+              "error sending request for url (" + refused + path +
+                  "): could not connect to 127.0.0.1 port 1: Connection refused");
+  }
+}
+
 TEST_F(HttpTest, UpperCaseHttpProxyIsHonoured) {
   env_.set("HTTP_PROXY", "https://127.0.0.1:" + std::to_string(server_->port()));
   EXPECT_EQ(get_bytes("http://veltane.invalid/bytes?hex=6f6b&proxied", any_size), "ok");

@@ -1,0 +1,24 @@
+// ALPN's choice from Schannel's security context (libcurl's CURLINFO_TLS_SSL_PTR is its CtxtHandle*).
+#define SECURITY_WIN32
+#include <security.h>
+#include <sspi.h>
+#include <windows.h>
+
+#include <string_view>
+
+#include "net/host_protocol_tls.hpp"
+
+namespace veltane::net {
+
+HostProtocol tls_negotiated_protocol(const curl_tlssessioninfo& info) {
+  if (info.backend != CURLSSLBACKEND_SCHANNEL) return HostProtocol::unknown;
+  SecPkgContext_ApplicationProtocol chosen{};
+  auto* context = static_cast<CtxtHandle*>(info.internals);
+  if (QueryContextAttributesA(context, SECPKG_ATTR_APPLICATION_PROTOCOL, &chosen) != SEC_E_OK)
+    return HostProtocol::unknown;
+  if (chosen.ProtoNegoStatus != SecApplicationProtocolNegotiationStatus_Success) return HostProtocol::serial;
+  const std::string_view protocol(reinterpret_cast<const char*>(chosen.ProtocolId), chosen.ProtocolIdSize);
+  return protocol == "h2" ? HostProtocol::multiplexed : HostProtocol::serial;
+}
+
+}  // namespace veltane::net
