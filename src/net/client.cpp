@@ -6,6 +6,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_set>
+
+#ifndef _WIN32
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 #include "errors.hpp"
 #include "net/redact.hpp"
@@ -86,18 +94,43 @@ int watch_transfer(void* data, curl_off_t, curl_off_t received, curl_off_t, curl
 
 // This thread's pool, made on its first request. Used by one thread only, so it needs no locks. Its
 // connections close when the thread ends, after every transfer of the thread is gone.
-CURLSH* thread_pool() {
-  struct Pool {
-    ShareHandle share;
-    Pool() {
-      share.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-      share.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-      share.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    }
-  };
+struct Pool {
+  // The pool's open sockets, for SendBatch. Declared before the share handle, whose cleanup closes the
+  // last connections through close_socket.
+  std::unordered_set<curl_socket_t> sockets;
+  ShareHandle share;
+  Pool() {
+    share.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    share.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    share.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  }
+};
+
+Pool& thread_pool() {
   thread_local Pool pool;
-  return pool.share.get();
+  return pool;
 }
+
+#ifdef TCP_CORK
+int socket_opened(void* pool, curl_socket_t socket, curlsocktype) noexcept {
+  try {
+    static_cast<Pool*>(pool)->sockets.insert(socket);
+  } catch (...) {
+    // Not batched, that is all.
+  }
+  return CURL_SOCKOPT_OK;
+}
+
+int close_socket(void* pool, curl_socket_t socket) noexcept {
+  static_cast<Pool*>(pool)->sockets.erase(socket);
+  return ::close(socket);
+}
+
+void set_cork(int on) noexcept {
+  for (curl_socket_t socket : thread_pool().sockets)
+    ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);  // a socket that cannot is simply not held
+}
+#endif
 
 }  // namespace
 
@@ -123,7 +156,14 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
   const long stall_seconds = static_cast<long>(settings::stall_timeout().count());
 
   easy.set_url(url);
-  easy.set(CURLOPT_SHARE, thread_pool());
+  Pool& pool = thread_pool();
+  easy.set(CURLOPT_SHARE, pool.share.get());
+#ifdef TCP_CORK
+  easy.set(CURLOPT_SOCKOPTFUNCTION, &socket_opened);
+  easy.set(CURLOPT_SOCKOPTDATA, static_cast<void*>(&pool));
+  easy.set(CURLOPT_CLOSESOCKETFUNCTION, &close_socket);
+  easy.set(CURLOPT_CLOSESOCKETDATA, static_cast<void*>(&pool));
+#endif
   easy.set(CURLOPT_NOSIGNAL, 1L);
   // A plain-http base address is the user's own choice (a local mirror); a redirect is the server's, and
   // must not downgrade the transfer to plain http or leave HTTP altogether.
@@ -184,5 +224,18 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
     easy.set(CURLOPT_VERBOSE, 1L);
   }
 }
+
+#ifdef TCP_CORK
+SendBatch::SendBatch() {
+  set_cork(1);
+}
+
+SendBatch::~SendBatch() {
+  set_cork(0);
+}
+#else
+SendBatch::SendBatch() = default;
+SendBatch::~SendBatch() = default;
+#endif
 
 }  // namespace veltane::net

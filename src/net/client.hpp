@@ -50,4 +50,16 @@ class Client {
   std::shared_ptr<spdlog::logger> logger_;
 };
 
+// While it lives, what this thread's transfers write to their connections is held back and then leaves
+// in as few packets as it fills (Linux: TCP_CORK; elsewhere nothing). Many requests started together —
+// HTTP/2 streams on one connection — then go out in a few full packets instead of one each: a
+// connection's congestion window counts packets, and a young one lets about ten through per round trip.
+class SendBatch {
+ public:
+  SendBatch();
+  ~SendBatch();
+  SendBatch(const SendBatch&) = delete;
+  SendBatch& operator=(const SendBatch&) = delete;
+};
+
 }  // namespace veltane::net

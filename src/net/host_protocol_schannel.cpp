@@ -1,12 +1,14 @@
 // ALPN's choice from Schannel's security context (libcurl's CURLINFO_TLS_SSL_PTR is its CtxtHandle*).
+// First: curl.h brings winsock2.h, which must come before windows.h.
+#include "net/host_protocol_tls.hpp"
+
 #define SECURITY_WIN32
-#include <security.h>
-#include <sspi.h>
 #include <windows.h>
 
-#include <string_view>
+// Need windows.h first.
+#include <security.h>
 
-#include "net/host_protocol_tls.hpp"
+#include <string_view>
 
 namespace veltane::net {
 

@@ -125,7 +125,8 @@ std::optional<std::string> ParallelDownloads::query(const std::string& url, Body
   std::string body;
   Transfer query(url, limit, [&body](std::string_view piece) { body.append(piece); });
   std::optional<CURLcode> result;
-  driver_->add(query.handle(), [&result](CURLcode code) noexcept { result = code; });
+  driver_->add(
+      query.handle(), [&result](CURLcode code) noexcept { result = code; }, TransferDriver::Answer::small);
   try {
     while (!result) driver_->drive();
   } catch (...) {

@@ -25,6 +25,18 @@ void run_then(const RequestPlan::Then& then, const RequestPlan::Answer& answer) 
   }
 }
 
+void run_if_absent(const RequestPlan::IfAbsent& if_absent) noexcept {
+  try {
+    if_absent();
+  } catch (...) {
+    // Only a head start is lost.
+  }
+}
+
+bool is_absent(CURLcode result, long status) {
+  return result == CURLE_OK && status == 404;
+}
+
 }  // namespace
 
 RequestPlan::RequestPlan() : previous_(current_plan) {
@@ -51,23 +63,29 @@ RequestPlan::Entry& RequestPlan::start(const std::string& url, BodyLimit limit) 
       if (body.capacity() < entry->transfer->size_bound()) body.reserve(entry->transfer->size_bound());
       body.append(piece);
     });
-    driver_.add(entry->transfer->handle(), [entry](CURLcode result) noexcept {
-      entry->result = result;
-      try {
-        entry->status = entry->transfer->status();
-        entry->transfer->complete(result);
-        entry->answer.content_type = entry->transfer->content_type();
-      } catch (...) {
-        entry->error = std::current_exception();
-        entry->answer.body = std::string();
-      }
-      entry->transfer.reset();
-      entry->done = true;
-      std::vector<Then> then = std::move(entry->then);
-      if (!entry->error) {
-        for (const Then& next : then) run_then(next, entry->answer);
-      }
-    });
+    driver_.add(
+        entry->transfer->handle(),
+        [entry](CURLcode result) noexcept {
+          entry->result = result;
+          try {
+            entry->status = entry->transfer->status();
+            entry->transfer->complete(result);
+            entry->answer.content_type = entry->transfer->content_type();
+          } catch (...) {
+            entry->error = std::current_exception();
+            entry->answer.body = std::string();
+          }
+          entry->transfer.reset();
+          entry->done = true;
+          std::vector<Then> then = std::move(entry->then);
+          std::vector<IfAbsent> if_absent = std::move(entry->if_absent);
+          if (!entry->error) {
+            for (const Then& next : then) run_then(next, entry->answer);
+          } else if (is_absent(entry->result, entry->status)) {
+            for (const IfAbsent& next : if_absent) run_if_absent(next);
+          }
+        },
+        TransferDriver::Answer::small);
   } catch (...) {
     // A request that cannot even start (an invalid setting) fails like one that was sent: for whoever
     // asks for its answer.
@@ -85,6 +103,15 @@ void RequestPlan::prefetch(const std::string& url, BodyLimit limit, Then then) {
     entry.then.push_back(std::move(then));
   } else if (!entry.error) {
     run_then(then, entry.answer);
+  }
+}
+
+void RequestPlan::prefetch_if_absent(const std::string& url, BodyLimit limit, IfAbsent if_absent) {
+  Entry& entry = start(url, limit);
+  if (!entry.done) {
+    entry.if_absent.push_back(std::move(if_absent));
+  } else if (is_absent(entry.result, entry.status)) {
+    run_if_absent(if_absent);
   }
 }
 
@@ -134,6 +161,10 @@ RequestPlan::Answer RequestPlan::take(const std::string& url, BodyLimit limit) {
 
 std::optional<RequestPlan::Answer> RequestPlan::take_if_present(const std::string& url, BodyLimit limit) {
   return take_answer(url, limit, true);
+}
+
+void prefetch_if_absent(const std::string& url, BodyLimit limit, RequestPlan::IfAbsent if_absent) {
+  if (RequestPlan* plan = RequestPlan::current()) plan->prefetch_if_absent(url, limit, std::move(if_absent));
 }
 
 void prefetch(const std::string& url, BodyLimit limit, RequestPlan::Then then) {

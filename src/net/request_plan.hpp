@@ -44,6 +44,8 @@ class RequestPlan {
   // (prefetch again). Whatever it throws is dropped: the code that consumes the answer meets any
   // problem in its own order.
   using Then = std::function<void(const Answer& answer)>;
+  // Runs, like Then, once a prefetched request's answer is a 404: to start what is read in its place.
+  using IfAbsent = std::function<void()>;
 
   // Becomes this thread's plan (the previous one, if any, comes back when this one ends).
   RequestPlan();
@@ -57,6 +59,8 @@ class RequestPlan {
   // Starts a GET of `url` unless the run has already asked for it; returns at once. `then` runs when
   // the answer has arrived (at once when it already had), if it is a success.
   void prefetch(const std::string& url, BodyLimit limit, Then then = {});
+  // As prefetch; `if_absent` runs when the answer is a 404 (at once when it already was).
+  void prefetch_if_absent(const std::string& url, BodyLimit limit, IfAbsent if_absent);
   // The answer for `url`: started now unless it already was, waited for while every other transfer of
   // the run advances too. Throws the request's error (the same one to every caller).
   const Answer& get(const std::string& url, BodyLimit limit);
@@ -81,6 +85,7 @@ class RequestPlan {
     long status = 0;
     bool done = false;
     std::vector<Then> then;
+    std::vector<IfAbsent> if_absent;
   };
 
   Entry& start(const std::string& url, BodyLimit limit);
@@ -95,6 +100,9 @@ class RequestPlan {
 
 // Starts a GET of `url` ahead of need when this thread has a plan; nothing otherwise.
 void prefetch(const std::string& url, BodyLimit limit, RequestPlan::Then then = {});
+
+// As prefetch, with what to start when the answer is a 404; nothing without a plan.
+void prefetch_if_absent(const std::string& url, BodyLimit limit, RequestPlan::IfAbsent if_absent);
 
 // Runs one easy handle to its end: on the plan's driver when this thread has a plan (the run's other
 // transfers advance meanwhile), else alone (perform_alone).

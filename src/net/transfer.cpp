@@ -275,7 +275,8 @@ void FileDownload::perform() {
 void FileDownload::complete(CURLcode result) {
   transfer_.complete(result);
   if (!file_)
-    file_.emplace(destination_, files::AtomicFileMode::download);  // an empty body still makes an (empty) file
+    file_.emplace(destination_,
+                  files::AtomicFileMode::download);  // an empty body still makes an (empty) file
   const BodyLimit& limit = transfer_.limit();
   if (limit.published && transfer_.received_bytes() != limit.bytes) {
     throw InstallerError(fmt::format("The {} at {} has {} bytes, not its published size of {} bytes",

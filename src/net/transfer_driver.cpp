@@ -2,6 +2,8 @@
 // between sharing, waiting for and opening connections.
 #include "net/transfer_driver.hpp"
 
+#include "net/client.hpp"
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -23,13 +25,14 @@ TransferDriver::TransferDriver() {
   multi_.set(CURLMOPT_MAX_HOST_CONNECTIONS, max_host_connections);
 }
 
-void TransferDriver::add(CURL* easy, Done on_done) {
+void TransferDriver::add(CURL* easy, Done on_done, Answer answer) {
   auto [slot, inserted] = transfers_.try_emplace(easy);
   if (!inserted) throw std::logic_error("TransferDriver::add of a transfer already added");
   Running& running = slot->second;
   running.driver = this;
   running.easy = easy;
   running.on_done = std::move(on_done);
+  running.small = answer == Answer::small;
   try {
     if (const std::string* origin = origin_of(easy); origin != nullptr && !origin->empty()) {
       auto& host = hosts_[*origin];
@@ -67,19 +70,63 @@ void TransferDriver::start(Running& running) {
   check_curl(curl_easy_setopt(easy, CURLOPT_PREREQDATA, static_cast<void*>(&running)), "curl_easy_setopt");
   multi_.add(easy);
   running.started = true;
+  if (running.host != nullptr) ++running.host->started;
+  ++started_since_perform_;
 }
 
 void TransferDriver::start_serial(Host& host, Running& running) {
   if (idle_connections(host.connections.size(), host.on_connection) > 0) {
-    // libcurl takes the idle connection.
-    start(running);
-    running.on_connection = true;
-    ++host.on_connection;
-  } else if (host.waiting.size() < host.on_connection) {
+    start_on_idle(host, running);
+  } else if (host.waiting.size() < host.small_on_connection) {
     running.held_until = std::chrono::steady_clock::now() + host.set_up;
     host.waiting.push_back(running.easy);
+  } else if (host.started < max_host_connections) {
+    start(running);  // its own connection
   } else {
-    start(running);
+    // Held here rather than in libcurl's own queue, so that it keeps its place when a connection frees.
+    running.held_until = std::chrono::steady_clock::time_point::max();
+    host.waiting.push_back(running.easy);
+  }
+}
+
+void TransferDriver::start_on_idle(Host& host, Running& running) {
+  start(running);  // libcurl takes the idle connection
+  on_connection(host, running);
+}
+
+void TransferDriver::on_connection(Host& host, Running& running) noexcept {
+  if (running.on_connection) return;
+  running.on_connection = true;
+  ++host.on_connection;
+  if (running.small) ++host.small_on_connection;
+}
+
+void TransferDriver::drain(Host& host) noexcept {
+  const auto now = std::chrono::steady_clock::now();
+  while (!host.waiting.empty()) {
+    auto found = transfers_.find(host.waiting.front());
+    if (found == transfers_.end()) {
+      host.waiting.pop_front();
+      continue;
+    }
+    Running& next = found->second;
+    const bool idle = idle_connections(host.connections.size(), host.on_connection) > 0;
+    // More waiting than busy connections to wait for, or waited as long as a new connection takes.
+    const bool own = host.started < max_host_connections &&
+                     (host.waiting.size() > host.small_on_connection || next.held_until <= now);
+    if (!idle && !own) break;
+    host.waiting.pop_front();
+    try {
+      if (idle)
+        start_on_idle(host, next);
+      else
+        start(next);
+    } catch (...) {
+      // It cannot be started (out of memory): it fails, rather than wait for a turn that never comes.
+      Running running = std::move(next);
+      transfers_.erase(found);
+      running.on_done(CURLE_FAILED_INIT);
+    }
   }
 }
 
@@ -90,10 +137,7 @@ int TransferDriver::connection_ready(void* data, char*, char*, int, int local_po
   Host* host = running.host;
   if (host == nullptr) return CURL_PREREQFUNC_OK;
   try {
-    if (!running.on_connection) {
-      running.on_connection = true;
-      ++host->on_connection;
-    }
+    on_connection(*host, running);
     running.local_port = local_port;
     host->connections.insert(local_port);
     if (!host->protocol && host->probe == running.easy) {
@@ -133,23 +177,33 @@ void TransferDriver::start_held(Host& host, CURL* easy) noexcept {
 }
 
 void TransferDriver::perform() {
-  multi_.perform();
+  perform_once();
   // Hosts whose protocol the last round told: what waited for it starts, and its requests go out now.
   while (!announced_.empty()) {
     std::vector<Host*> announced = std::exchange(announced_, {});
-    for (Host* host : announced) {
-      release(*host);
-    }
-    multi_.perform();
+    for (Host* host : announced) release(*host);
+    perform_once();
   }
+}
+
+void TransferDriver::perform_once() {
+  // Requests started together leave together (several streams on one HTTP/2 connection).
+  std::optional<SendBatch> batch;
+  if (started_since_perform_ > 1) batch.emplace();
+  started_since_perform_ = 0;
+  multi_.perform();
 }
 
 std::optional<std::chrono::steady_clock::duration> TransferDriver::until_overdue() const {
   std::optional<std::chrono::steady_clock::time_point> first;
   for (const auto& [origin, host] : hosts_) {
-    // Held in order, each for the host's one set-up time: the front is due first.
-    if (host->protocol != HostProtocol::serial || host->waiting.empty()) continue;
+    // Held in order, each for the host's one set-up time (or until a connection frees, with no time):
+    // the front is due first. At the connection limit, only a transfer that leaves makes room.
+    if (host->protocol != HostProtocol::serial || host->waiting.empty() ||
+        host->started >= max_host_connections)
+      continue;
     const auto due = transfers_.at(host->waiting.front()).held_until;
+    if (due == std::chrono::steady_clock::time_point::max()) continue;
     if (!first || due < *first) first = due;
   }
   if (!first) return std::nullopt;
@@ -157,21 +211,8 @@ std::optional<std::chrono::steady_clock::duration> TransferDriver::until_overdue
 }
 
 void TransferDriver::start_overdue() {
-  const auto now = std::chrono::steady_clock::now();
   for (auto& [origin, host] : hosts_) {
-    if (host->protocol != HostProtocol::serial) continue;
-    while (!host->waiting.empty() && transfers_.at(host->waiting.front()).held_until <= now) {
-      CURL* easy = host->waiting.front();
-      host->waiting.pop_front();
-      auto found = transfers_.find(easy);
-      try {
-        start(found->second);  // its own connection
-      } catch (...) {
-        Running running = std::move(found->second);
-        transfers_.erase(found);
-        running.on_done(CURLE_FAILED_INIT);
-      }
-    }
+    if (host->protocol == HostProtocol::serial) drain(*host);
   }
 }
 
@@ -182,7 +223,11 @@ void TransferDriver::left(Running& running, bool failed) noexcept {
     std::erase(host->waiting, running.easy);
     return;
   }
-  if (running.on_connection) --host->on_connection;
+  --host->started;
+  if (running.on_connection) {
+    --host->on_connection;
+    if (running.small) --host->small_on_connection;
+  }
   // A failed transfer's connection may be gone: do not count on it.
   if (failed && running.local_port >= 0) host->connections.erase(running.local_port);
   if (host->probe == running.easy) {
@@ -192,14 +237,8 @@ void TransferDriver::left(Running& running, bool failed) noexcept {
     if (!host->protocol) host->protocol = HostProtocol::unknown;
   }
   if (host->protocol == HostProtocol::serial) {
-    // The connection it leaves is the first waiting transfer's; any more waiting than there are busy
-    // connections to wait for open their own.
-    while (!host->waiting.empty() && (idle_connections(host->connections.size(), host->on_connection) > 0 ||
-                                      host->waiting.size() > host->on_connection)) {
-      CURL* next = host->waiting.front();
-      host->waiting.pop_front();
-      start_held(*host, next);
-    }
+    // The connection it leaves is the first waiting transfer's.
+    drain(*host);
   } else if (host->protocol) {
     release(*host);
   }

@@ -67,9 +67,6 @@ UNCHECKED_KINDS: set[str] = set()
 # A missing checksum file is no fault: the SHA-1 file is asked for next, and without one the jar is
 # taken unchecked.
 OPTIONAL_KINDS = {"Wendle checksum", "library checksum"}
-# Asked for together with the first checksum file, but read only where that one is missing: a fault in an
-# answer nobody reads is no failure.
-UNREAD_KINDS = {"library SHA-1 file"}
 # The install driver resolves the game and loader version before any mode's own code runs.
 SELECTION_KINDS = ("manifest", "intermediary list", "loader list")
 
@@ -224,7 +221,7 @@ CLIENT_KINDS = ("manifest", "intermediary list", "loader list", "generations", "
 MMC_KINDS = ("manifest", "intermediary list", "loader list", "vanilla launch JSON", "generations",
              "profile JSON", "Maven version query", "profile libraries")
 SERVER_KINDS = ("manifest", "intermediary list", "loader list", "generations", "server JSON", "profile libraries",
-                "library checksum", "library SHA-1 file", "library jar", "loader jar", "Maven version query", "Wendle checksum", "Wendle file",
+                "library checksum", "library jar", "loader jar", "Maven version query", "Wendle checksum", "Wendle file",
                 "version details", "server jar")
 # The launch archive is written once every library is on disk, before the game's server jar is fetched.
 SERVER_REPLACED = {"fabric-server-launch.jar": {"version details", "server jar", "write"}}
@@ -388,8 +385,6 @@ def cells():
                     reason = "no checksum is published for this file and its content is not read"
                 if fault == "404" and kind in OPTIONAL_KINDS:
                     reason = "a checksum file that is not published is no error"
-                if kind in UNREAD_KINDS:
-                    reason = "read only where the library's .sha256 file is missing"
                 marks = [pytest.mark.skip(reason=reason)] if reason else []
                 yield pytest.param(mode, kind, fault, id=f"{mode.name}-{kind}-{fault}".replace(" ", "_"),
                                    marks=marks)

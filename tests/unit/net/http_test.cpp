@@ -500,6 +500,34 @@ TEST_F(HttpTest, PrefetchThenStartsWhatAnAnswerNames) {
   EXPECT_EQ(get_bytes(url("/barrier/then/2?b"), any_size), "met");
 }
 
+// What is read in place of an absent answer starts when, and only when, that answer is a 404.
+TEST_F(HttpTest, PrefetchIfAbsentStartsTheFallbackOnlyForA404) {
+  struct Case {
+    const char* target;
+    bool absent;
+  };
+  for (const Case& c : {Case{"/status/404?if-absent", true}, Case{"/bytes?hex=6f6b&if-absent", false},
+                        Case{"/status/500?if-absent", false}}) {
+    RequestPlan plan;
+    bool started = false;
+    prefetch_if_absent(url(c.target), any_size, [&started] { started = true; });
+    if (c.absent) {
+      EXPECT_EQ(plan.get_if_present(url(c.target), any_size), nullptr);
+    } else {
+      try {
+        plan.get(url(c.target), any_size);
+      } catch (const InstallerError&) {
+        // the 500: an error, not an absence
+      }
+    }
+    EXPECT_EQ(started, c.absent) << c.target;
+    // Asked once the answer is already in: decided at once.
+    bool started_later = false;
+    prefetch_if_absent(url(c.target), any_size, [&started_later] { started_later = true; });
+    EXPECT_EQ(started_later, c.absent) << c.target;
+  }
+}
+
 TEST_F(HttpTest, FailuresReachOnlyTheCallerThatAsks) {
   RequestPlan plan;
   prefetch(url("/status/404?first-failure"), any_size);
