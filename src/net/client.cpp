@@ -95,9 +95,12 @@ int watch_transfer(void* data, curl_off_t, curl_off_t received, curl_off_t, curl
 // This thread's pool, made on its first request. Used by one thread only, so it needs no locks. Its
 // connections close when the thread ends, after every transfer of the thread is gone.
 struct Pool {
+#ifdef TCP_CORK
   // The pool's open sockets, for SendBatch. Declared before the share handle, whose cleanup closes the
-  // last connections through close_socket.
+  // last connections through close_socket. (Only where SendBatch does something: on Windows a
+  // thread-local with more to destroy than the share handle broke the heap at exit under Wine.)
   std::unordered_set<curl_socket_t> sockets;
+#endif
   ShareHandle share;
   Pool() {
     share.set(CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
