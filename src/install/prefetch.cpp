@@ -5,7 +5,6 @@
 
 #include "net/http.hpp"
 #include "net/request_plan.hpp"
-#include "services/manifest.hpp"
 #include "services/maven.hpp"
 #include "services/meta.hpp"
 
@@ -30,8 +29,7 @@ void prefetch_selection(const InstallOptions& options, bool installing) {
   // Only the chosen loader's list: the other one's trouble must not break this installation.
   if (const auto type = find_loader_type(options.loader_type))
     services::meta::prefetch_loader_versions(options.gen, *type);
-  prefetch_document(services::manifest::version_manifest_url(options.gen));
-  prefetch_document(services::meta::intermediary_versions_url(options.gen));
+  prefetch_minecraft_information(options.gen);
   if (!installing) return;
   if (!options.gen) prefetch_document(services::meta::intermediary_generations_url());
   prefetch_document(services::meta::profile_libraries_url(options.minecraft_version, options.gen));
@@ -43,18 +41,18 @@ void prefetch_wendle(WendleNeeds needs) {
     prefetch_document(version_url);
     return;
   }
-  // Once the version has come: the first checksum file looked for beside that release, and the file. The
-  // file's address names no version, but it is written last; asked with the first requests, it would be one
-  // answer too many for a new HTTP/2 connection's first window (the server's first ten packets hold about
-  // four small answers, one more waits a round trip for the window to open: bench/README.md). Over HTTP/1.1
-  // it costs nothing measurable: what a host speaks is known only after its first handshake, which the
-  // first requests wait for anyway.
+  // Once the version has come: the checksum files beside that release (each further one only where the one
+  // before is absent), and the file. The file's address names no version, but it is written last; asked
+  // with the first requests, it would be one answer too many for a new HTTP/2 connection's first window
+  // (the server's first ten packets hold about four small answers, one more waits a round trip for the
+  // window to open: bench/README.md). Over HTTP/1.1 it costs nothing measurable: what a host speaks is known
+  // only after its first handshake, which the first requests wait for anyway.
   const bool with_file = needs == WendleNeeds::version_checksum_and_file;
   prefetch_document(version_url, [with_file](const net::RequestPlan::Answer& answer) {
     const auto version =
         text::decode<services::maven::MavenVersion>(text::parse_json_strict(answer.body)).version;
-    const auto files = services::maven::checksum_files(services::maven::wendle_artifact, version);
-    net::prefetch(files.front().second, net::checksum_file_limit);
+    services::maven::prefetch_checksum_files(
+        services::maven::checksum_files(services::maven::wendle_artifact, version));
     if (with_file)
       net::prefetch(services::maven::latest_file_url(services::maven::wendle_artifact),
                     net::library_jar_limit);

@@ -220,26 +220,9 @@ class DownloadProgress {
 // parallel, but not all at once.
 constexpr std::size_t checksum_lookahead = 32;
 
-using ChecksumFiles = std::vector<std::pair<net::HashAlgorithm, std::string>>;
-
-// The checksum file read first, and each further one once the one before has answered that it is absent,
-// as they are read (find_checksum_beside): a repository that publishes the first is not asked for the
-// others, and one that does not still has them on their way before the loop gets there.
-void prefetch_checksum_file_chain(std::shared_ptr<const ChecksumFiles> files, std::size_t index) {
-  if (index >= files->size()) return;
-  const std::string& url = (*files)[index].second;
-  if (index + 1 == files->size()) {
-    net::prefetch(url, net::checksum_file_limit);
-    return;
-  }
-  net::prefetch_if_absent(url, net::checksum_file_limit,
-                          [files, index] { prefetch_checksum_file_chain(files, index + 1); });
-}
-
 void prefetch_checksum_files(const std::vector<PlannedDownload>& planned, std::size_t index) {
   if (index >= planned.size() || !planned[index].needs_checksum_file()) return;
-  prefetch_checksum_file_chain(
-      std::make_shared<const ChecksumFiles>(services::maven::checksum_files_beside(planned[index].url)), 0);
+  services::maven::prefetch_checksum_files(services::maven::checksum_files_beside(planned[index].url));
 }
 
 // Starts every library download, each with its checksum; a library without one in the document waits

@@ -61,10 +61,14 @@ void explain_generation_failure(const InstallerError& error, services::Generatio
                   *generation, known.latest, known.stable, error.what()));
 }
 
-MinecraftInformation get_minecraft_information(services::Generation generation) {
-  // Both documents on their way together; read in this order all the same.
+void prefetch_minecraft_information(services::Generation generation) {
   net::prefetch(services::manifest::version_manifest_url(generation), net::json_document_limit);
   net::prefetch(services::meta::intermediary_versions_url(generation), net::json_document_limit);
+}
+
+MinecraftInformation get_minecraft_information(services::Generation generation) {
+  // Both documents on their way together; read in this order all the same.
+  prefetch_minecraft_information(generation);
   try {
     auto manifest = services::manifest::fetch_version_manifest(generation);
     auto intermediaries = services::meta::fetch_intermediary_versions(generation);

@@ -32,6 +32,8 @@ struct ResolvedMinecraftVersion {
 [[noreturn]] void explain_generation_failure(const InstallerError& error, services::Generation generation);
 
 MinecraftInformation get_minecraft_information(services::Generation generation);
+// Starts the two documents get_minecraft_information reads (the manifest, then the intermediary table).
+void prefetch_minecraft_information(services::Generation generation);
 // The selection rules on already fetched documents, exposed for tests.
 MinecraftInformation build_minecraft_information(
     std::vector<services::manifest::MinecraftVersion> manifest_versions,

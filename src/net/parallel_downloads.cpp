@@ -126,7 +126,8 @@ std::optional<std::string> ParallelDownloads::query(const std::string& url, Body
   Transfer query(url, limit, [&body](std::string_view piece) { body.append(piece); });
   std::optional<CURLcode> result;
   driver_->add(
-      query.handle(), [&result](CURLcode code) noexcept { result = code; }, TransferDriver::Answer::small);
+      query.handle(), [&result](CURLcode code) noexcept { result = code; },
+      TransferDriver::Expected::small_answer);
   try {
     while (!result) driver_->drive();
   } catch (...) {

@@ -17,22 +17,16 @@ std::string memo_key(const std::string& url, BodyLimit limit) {
   return fmt::format("{}\n{}\n{}\n{}\n{}", url, limit.bytes, limit.kind, limit.published, limit.compressed);
 }
 
-void run_then(const RequestPlan::Then& then, const RequestPlan::Answer& answer) noexcept {
+// Runs what an answer starts (a Then or an IfAbsent); whatever it throws, only a head start is lost.
+template <class Hint, class... Arguments>
+void run_hint(const Hint& hint, const Arguments&... arguments) noexcept {
   try {
-    then(answer);
+    hint(arguments...);
   } catch (...) {
-    // Only a head start is lost.
   }
 }
 
-void run_if_absent(const RequestPlan::IfAbsent& if_absent) noexcept {
-  try {
-    if_absent();
-  } catch (...) {
-    // Only a head start is lost.
-  }
-}
-
+// A 404: what the callers that allow it take as "not published".
 bool is_absent(CURLcode result, long status) {
   return result == CURLE_OK && status == 404;
 }
@@ -80,12 +74,12 @@ RequestPlan::Entry& RequestPlan::start(const std::string& url, BodyLimit limit) 
           std::vector<Then> then = std::move(entry->then);
           std::vector<IfAbsent> if_absent = std::move(entry->if_absent);
           if (!entry->error) {
-            for (const Then& next : then) run_then(next, entry->answer);
+            for (const Then& next : then) run_hint(next, entry->answer);
           } else if (is_absent(entry->result, entry->status)) {
-            for (const IfAbsent& next : if_absent) run_if_absent(next);
+            for (const IfAbsent& next : if_absent) run_hint(next);
           }
         },
-        TransferDriver::Answer::small);
+        TransferDriver::Expected::small_answer);
   } catch (...) {
     // A request that cannot even start (an invalid setting) fails like one that was sent: for whoever
     // asks for its answer.
@@ -102,7 +96,7 @@ void RequestPlan::prefetch(const std::string& url, BodyLimit limit, Then then) {
   if (!entry.done) {
     entry.then.push_back(std::move(then));
   } else if (!entry.error) {
-    run_then(then, entry.answer);
+    run_hint(then, entry.answer);
   }
 }
 
@@ -111,7 +105,7 @@ void RequestPlan::prefetch_if_absent(const std::string& url, BodyLimit limit, If
   if (!entry.done) {
     entry.if_absent.push_back(std::move(if_absent));
   } else if (is_absent(entry.result, entry.status)) {
-    run_if_absent(if_absent);
+    run_hint(if_absent);
   }
 }
 
@@ -130,7 +124,7 @@ const RequestPlan::Answer& RequestPlan::get(const std::string& url, BodyLimit li
 const RequestPlan::Answer* RequestPlan::get_if_present(const std::string& url, BodyLimit limit) {
   Entry& entry = wait(url, limit);
   runtime::interrupt::check();
-  if (entry.result == CURLE_OK && entry.status == 404) return nullptr;
+  if (is_absent(entry.result, entry.status)) return nullptr;
   if (entry.error) std::rethrow_exception(entry.error);
   return &entry.answer;
 }
@@ -141,7 +135,7 @@ std::optional<RequestPlan::Answer> RequestPlan::take_answer(const std::string& u
   runtime::interrupt::check();
   // Forgotten whatever the outcome: an error is thrown to this caller, the last one.
   const auto forget = [this, &url, limit] { memo_.erase(memo_key(url, limit)); };
-  if (absent_allowed && entry.result == CURLE_OK && entry.status == 404) {
+  if (absent_allowed && is_absent(entry.result, entry.status)) {
     forget();
     return std::nullopt;
   }

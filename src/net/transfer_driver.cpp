@@ -25,14 +25,14 @@ TransferDriver::TransferDriver() {
   multi_.set(CURLMOPT_MAX_HOST_CONNECTIONS, max_host_connections);
 }
 
-void TransferDriver::add(CURL* easy, Done on_done, Answer answer) {
+void TransferDriver::add(CURL* easy, Done on_done, Expected expected) {
   auto [slot, inserted] = transfers_.try_emplace(easy);
   if (!inserted) throw std::logic_error("TransferDriver::add of a transfer already added");
   Running& running = slot->second;
   running.driver = this;
   running.easy = easy;
   running.on_done = std::move(on_done);
-  running.small = answer == Answer::small;
+  running.small = expected == Expected::small_answer;
   try {
     if (const std::string* origin = origin_of(easy); origin != nullptr && !origin->empty()) {
       auto& host = hosts_[*origin];
@@ -122,10 +122,7 @@ void TransferDriver::drain(Host& host) noexcept {
       else
         start(next);
     } catch (...) {
-      // It cannot be started (out of memory): it fails, rather than wait for a turn that never comes.
-      Running running = std::move(next);
-      transfers_.erase(found);
-      running.on_done(CURLE_FAILED_INIT);
+      fail_unstarted(found);
     }
   }
 }
@@ -169,11 +166,15 @@ void TransferDriver::start_held(Host& host, CURL* easy) noexcept {
     else
       start(found->second);
   } catch (...) {
-    // It cannot be started (out of memory): it fails, rather than wait for a turn that never comes.
-    Running running = std::move(found->second);
-    transfers_.erase(found);
-    running.on_done(CURLE_FAILED_INIT);
+    fail_unstarted(found);
   }
+}
+
+void TransferDriver::fail_unstarted(std::unordered_map<CURL*, Running>::iterator found) noexcept {
+  // It cannot be started (out of memory): it fails, rather than wait for a turn that never comes.
+  Running running = std::move(found->second);
+  transfers_.erase(found);
+  running.on_done(CURLE_FAILED_INIT);
 }
 
 void TransferDriver::perform() {

@@ -50,10 +50,10 @@ class TransferDriver {
 
   // What a transfer's answer is expected to be: a small one (a document read into memory) frees its
   // connection soon after its request went out; a file may keep it busy for many round trips.
-  enum class Answer { small, file };
+  enum class Expected { small_answer, file };
 
   // Starts `easy` (it advances from the next drive on), or holds it until its host's connections allow.
-  void add(CURL* easy, Done on_done, Answer answer = Answer::file);
+  void add(CURL* easy, Done on_done, Expected expected = Expected::file);
   // Cancels a transfer that is still running or held; nothing for one that has finished or was never added.
   void cancel(CURL* easy) noexcept;
   std::size_t running() const noexcept { return transfers_.size(); }
@@ -73,7 +73,7 @@ class TransferDriver {
     Host* host = nullptr;        // nullptr: a handle without an origin, started as it comes
     bool started = false;        // added to the multi handle (else held in host->waiting)
     bool on_connection = false;  // its connection is set up (or it was started onto an idle one)
-    bool small = false;          // Answer::small
+    bool small = false;          // Expected::small_answer
     long local_port = -1;        // which connection, once it has one
     std::chrono::steady_clock::time_point held_until;  // while it waits for a busy connection (HTTP/1.1)
   };
@@ -102,6 +102,7 @@ class TransferDriver {
   void start_overdue();
   std::optional<std::chrono::steady_clock::duration> until_overdue() const;
   void start_held(Host& host, CURL* easy) noexcept;
+  void fail_unstarted(std::unordered_map<CURL*, Running>::iterator found) noexcept;
   void perform();
   void perform_once();
   std::size_t finish_done();

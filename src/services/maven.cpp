@@ -7,6 +7,7 @@
 
 #include "net/http.hpp"
 #include "net/redact.hpp"
+#include "net/request_plan.hpp"
 #include "settings.hpp"
 
 namespace veltane::services::maven {
@@ -57,6 +58,27 @@ std::vector<std::pair<net::HashAlgorithm, std::string>> checksum_files(const std
 
 std::vector<std::pair<net::HashAlgorithm, std::string>> checksum_files_beside(const std::string& file_url) {
   return {{net::HashAlgorithm::sha256, file_url + ".sha256"}, {net::HashAlgorithm::sha1, file_url + ".sha1"}};
+}
+
+namespace {
+
+void prefetch_checksum_files_from(std::vector<std::pair<net::HashAlgorithm, std::string>> files,
+                                  std::size_t index) {
+  if (index >= files.size()) return;
+  const std::string url = files[index].second;
+  if (index + 1 == files.size()) {
+    net::prefetch(url, net::checksum_file_limit);
+    return;
+  }
+  net::prefetch_if_absent(url, net::checksum_file_limit, [files = std::move(files), index] {
+    prefetch_checksum_files_from(files, index + 1);
+  });
+}
+
+}  // namespace
+
+void prefetch_checksum_files(std::vector<std::pair<net::HashAlgorithm, std::string>> files) {
+  prefetch_checksum_files_from(std::move(files), 0);
 }
 
 std::optional<net::Checksum> find_published_checksum(const std::string& artifact_path,

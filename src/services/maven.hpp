@@ -46,6 +46,11 @@ std::vector<std::pair<net::HashAlgorithm, std::string>> checksum_files(const std
 // looked for: its ".sha256" file, then its ".sha1" file.
 std::vector<std::pair<net::HashAlgorithm, std::string>> checksum_files_beside(const std::string& file_url);
 
+// Starts the checksum files `files` (from checksum_files or checksum_files_beside) ahead of the lookup,
+// in the order it reads them: each further one only once the one before has answered that it is absent,
+// so a repository that publishes the first is not asked for the others. Nothing without a request plan.
+void prefetch_checksum_files(std::vector<std::pair<net::HashAlgorithm, std::string>> files);
+
 // The digest the repository publishes beside the file at `file_url` (see checksum_files_beside); none
 // when neither file exists (404). Any other failure, or a checksum file that holds no digest, is an
 // InstallerError.
