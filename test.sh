@@ -13,6 +13,9 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$PWD")}
+  # Debug information names the build folder; without this ccache hashes that folder too, so a clone
+  # or worktree at another path would miss every entry.
+  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 fi
 
 configure() {  # dir, extra cmake args...
