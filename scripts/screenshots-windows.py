@@ -55,7 +55,7 @@ def main() -> None:
     env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY=display,
                LANG="C.UTF-8")
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    emulator = Emulator(work / "emulator", host="localhost").start()
+    emulator = Emulator(work / "emulator", host="localhost", key_type="rsa").start()
     try:
         subprocess.run(["wineboot", "--init"], env=env, check=True, timeout=600, **quiet)
         link_cjk_font(env)

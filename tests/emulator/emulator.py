@@ -44,9 +44,16 @@ FAULT_KINDS = ("status", "body", "malformed", "drop", "stall", "close", "delay",
 
 # ---- TLS material --------------------------------------------------------------------
 
-def make_certificates(directory: Path, names=()) -> tuple[Path, Path, Path]:
+KEY_TYPES = ("ec", "rsa")
+
+
+def make_certificates(directory: Path, names=(), key_type: str = "ec") -> tuple[Path, Path, Path]:
     """A throwaway CA and a server certificate for 127.0.0.1, ::1, localhost and `names` (host
-    names or IP addresses)."""
+    names or IP addresses), with P-256 keys or, for `key_type` "rsa", RSA-2048 keys. Wine's crypt32
+    rejects a valid ECDSA signature whose r or s is shorter than 32 bytes (about one certificate set
+    in seventy), so the tests under Wine use RSA."""
+    if key_type not in KEY_TYPES:
+        raise ValueError(f"key_type must be one of {KEY_TYPES}")
     directory.mkdir(parents=True, exist_ok=True)
     ca_key, ca_pem = directory / "ca.key", directory / "ca.pem"
     key, csr, pem = directory / "server.key", directory / "server.csr", directory / "server.pem"
@@ -59,16 +66,19 @@ def make_certificates(directory: Path, names=()) -> tuple[Path, Path, Path]:
         "subjectKeyIdentifier=hash\n"
         "authorityKeyIdentifier=keyid\n"
     )
-    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    if key_type == "rsa":
+        new_key = ["-newkey", "rsa:2048", "-nodes"]
+    else:
+        new_key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
 
     def run(*args: str) -> None:
         subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
-    run("req", "-x509", *ec, "-keyout", str(ca_key), "-out", str(ca_pem), "-days", "30",
+    run("req", "-x509", *new_key, "-keyout", str(ca_key), "-out", str(ca_pem), "-days", "30",
         "-subj", "/CN=Veltane Emulator Throwaway CA",
         "-addext", "basicConstraints=critical,CA:TRUE",
         "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    run("req", *ec, "-keyout", str(key), "-out", str(csr), "-subj", "/CN=127.0.0.1")
+    run("req", *new_key, "-keyout", str(key), "-out", str(csr), "-subj", "/CN=127.0.0.1")
     run("x509", "-req", "-in", str(csr), "-CA", str(ca_pem), "-CAkey", str(ca_key),
         "-CAcreateserial", "-out", str(pem), "-days", "30", "-extfile", str(ext))
     return ca_pem, pem, key
@@ -258,7 +268,7 @@ class Emulator:
     def __init__(self, state_dir, delay: float = 0.0, libraries: str = "default", *,
                  host: str = "127.0.0.1", port: int = 0, libraries_base: str = "host",
                  log_file=None, public_port: int | None = None, libraries_host: str = "localhost",
-                 service_hosts: dict[str, str] | None = None):
+                 service_hosts: dict[str, str] | None = None, key_type: str = "ec"):
         if libraries_base not in ("host", "path"):
             raise ValueError("libraries_base must be 'host' or 'path'")
         self.state_dir = Path(state_dir)
@@ -276,6 +286,8 @@ class Emulator:
         if unknown:
             raise ValueError(f"unknown services: {sorted(unknown)}")
         self.log_file = Path(log_file) if log_file else None
+        # The certificates' keys (see make_certificates).
+        self.key_type = key_type
         # A front (nginx_front.py) listens there: clients and the served documents use it.
         self.public_port = public_port
         self.world: World | None = None
@@ -294,7 +306,7 @@ class Emulator:
 
     def start(self) -> "Emulator":
         ca, cert, key = make_certificates(self.state_dir / "tls",
-                                          (self.host, self.libraries_host, *self.service_hosts.values()))
+                                          (self.host, self.libraries_host, *self.service_hosts.values()), self.key_type)
         self.ca_file = str(ca)
         self.cert_file, self.key_file = str(cert), str(key)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -617,6 +629,8 @@ def main(argv=None) -> int:
                         help="host name of the libraries repository (another name for --host)")
     for service in ("meta", "manifest", "maven"):
         parser.add_argument(f"--{service}-host", help=f"host name of the {service} service (another name for --host)")
+    parser.add_argument("--key-type", choices=KEY_TYPES, default="ec",
+                        help="the certificates' keys (rsa for programs under Wine)")
     parser.add_argument("--http2-front", action="store_true",
                         help="put nginx in front (HTTP/2 and HTTP/1.1, nginx_front.py); print its URL")
     args = parser.parse_args(argv)
@@ -624,7 +638,7 @@ def main(argv=None) -> int:
     state = Path(args.state_dir)
     state.mkdir(parents=True, exist_ok=True)
     options = dict(host=args.host, libraries_base=args.libraries_base, log_file=args.log_file,
-                   libraries_host=args.libraries_host,
+                   libraries_host=args.libraries_host, key_type=args.key_type,
                    service_hosts={s: getattr(args, f"{s}_host") for s in ("meta", "manifest", "maven")
                                   if getattr(args, f"{s}_host")})
     front = None

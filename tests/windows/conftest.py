@@ -120,7 +120,8 @@ def appdata(wine_env) -> Path:
 
 @pytest.fixture(scope="session")
 def emulator(tmp_path_factory):
-    emu = Emulator(tmp_path_factory.mktemp("emulator"), host="localhost").start()
+    # RSA: Wine's crypt32 rejects some valid ECDSA signatures (see make_certificates).
+    emu = Emulator(tmp_path_factory.mktemp("emulator"), host="localhost", key_type="rsa").start()
     yield emu
     emu.stop()
 

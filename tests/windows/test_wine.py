@@ -35,7 +35,7 @@ def test_listings_match_the_linux_builds(run_windows, run_linux, listing):
 
 def test_a_certificate_from_another_ca_is_refused(run_windows, tmp_path):
     # The tests prove something only if Schannel checks the chain against the CA file it is given.
-    other_ca = make_certificates(tmp_path / "other")[0]
+    other_ca = make_certificates(tmp_path / "other", key_type="rsa")[0]
     windows = run_windows("game-versions", env={"SSL_CERT_FILE": windows_path(other_ca)})
     assert windows.returncode == 1, windows
     assert "1.8.9" not in windows.stdout
