@@ -199,6 +199,10 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
 
   easy.set(CURLOPT_SSL_VERIFYPEER, 1L);
   easy.set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // TLS 1.0 and 1.1 are broken and every service speaks 1.2; libcurl's default would still take them
+  // (Schannel on older Windows, or an OpenSSL configured to allow them).
+  easy.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  easy.set_if_built_in(CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   // libcurl ignores the OpenSSL variables; the built-in store path stays as the system store.
   // HTTPS proxies are verified against the same trust.
   if (auto file = environment("SSL_CERT_FILE")) {

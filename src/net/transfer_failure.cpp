@@ -62,6 +62,13 @@ constexpr std::string_view add_a_ca =
     "file to /usr/local/share/ca-certificates and run update-ca-certificates).";
 #endif
 
+// A handshake that failed because the server has no TLS version in common with us (we take 1.2 and later):
+// OpenSSL's texts when the server refuses our versions or offers an older one, and Schannel's.
+bool old_tls_only(std::string_view detail) {
+  return contains(detail, "protocol version") || contains(detail, "unsupported protocol") ||
+         contains(detail, "SEC_E_UNSUPPORTED_FUNCTION") || contains(detail, "SEC_E_ALGORITHM_MISMATCH");
+}
+
 }  // namespace
 
 std::string describe_transfer_failure(const TransferFailure& failure) {
@@ -89,6 +96,12 @@ std::string describe_transfer_failure(const TransferFailure& failure) {
       if (untrusted_issuer(detail)) text += fmt::format(". {}", add_a_ca);
       return text;
     }
+    case CURLE_SSL_CONNECT_ERROR:
+      if (old_tls_only(failure.detail)) {
+        return fmt::format("{} offers no TLS version this installer accepts: it needs TLS 1.2 or later ({})",
+                           host, failure.detail);
+      }
+      return curl_cause(failure);
     default:
       return curl_cause(failure);
   }

@@ -17,6 +17,7 @@ import pytest
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "emulator"))
+sys.path.insert(0, str(REPO / "tests" / "support"))
 from emulator import Emulator  # noqa: E402
 
 Result = namedtuple("Result", "returncode stdout stderr")

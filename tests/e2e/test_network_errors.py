@@ -6,6 +6,8 @@ from __future__ import annotations
 
 import pytest
 
+from old_tls import OldTlsServer
+
 ERROR_PREFIX = "Error while running Veltane Installer CLI: "
 CLOSED = "https://127.0.0.1:1"  # nothing listens on port 1 of loopback
 
@@ -54,3 +56,13 @@ def test_a_failed_request_says_what_happened_in_one_line(run_installer, tmp_path
     # libcurl's generic text beside its detail would say the same thing twice.
     for generic in ("Couldn't connect to server", "SSL peer certificate or SSH remote key was not OK"):
         assert text.count(generic) == 0, text
+
+
+def test_a_server_without_tls_1_2_is_refused(run_installer, emulator):
+    # TLS 1.0 and 1.1 are refused whatever the TLS library's own configuration allows.
+    with OldTlsServer(emulator.cert_file, emulator.key_file) as server:
+        rc, out, err = run_installer("game-versions", env={"VELTANE_META_URL": server.url})
+        assert server.handshakes_completed == 0
+    assert rc == 1, err
+    assert out.startswith(ERROR_PREFIX + f"error sending request for url ({server.url}/") and out.count("\n") == 1, out
+    assert ("): 127.0.0.1 offers no TLS version this installer accepts: it needs TLS 1.2 or later (" in out), out
