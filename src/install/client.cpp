@@ -18,6 +18,7 @@
 #include "launcher_files/launcher_profiles.hpp"
 #include "launcher_files/profile_name.hpp"
 #include "locales/catalogue.hpp"
+#include "net/present_file.hpp"
 #include "os/file.hpp"
 #include "runtime/interrupt.hpp"
 #include "services/manifest.hpp"
@@ -75,6 +76,9 @@ class EntryReplacement {
     if (error) throw InstallerError::from_os_about(error, folder_);
   }
 
+  // Keeps the file `name` the old entry already has as it is.
+  void keep(const std::string& name) { written_.insert(name); }
+
   void write(const std::string& name, std::string_view content) {
     const fs::path target = folder_ / os::path_from_utf8(name);
     // A folder in the file's place leaves the entry unusable already.
@@ -101,15 +105,49 @@ class EntryReplacement {
   std::set<std::string> written_;
 };
 
+constexpr std::string_view wendle_jar_name = "wendle.jar";
+
+// The Wendle jar of the loader entry: the latest release's bytes, or the jar the entry already has when
+// the release's checksum proves it the same (an installation again, an update of the loader alone).
+struct WendleJar {
+  std::optional<services::maven::LatestRelease> release;
+  std::optional<std::string> bytes;
+  bool kept = false;
+
+  // Before anything is written: the release, and its file unless the one in place matches.
+  void fetch(const fs::path& jar) {
+    release = services::maven::get_latest_release(services::maven::wendle_artifact);
+    if (!in_place(jar)) bytes = services::maven::get_release_file(services::maven::wendle_artifact, *release);
+  }
+  // Under the folder lock: another installer may have replaced the jar since it was looked at, so a kept
+  // one is looked at again, and fetched after all if it no longer matches.
+  void settle(const fs::path& jar) {
+    if (bytes) return;
+    kept = in_place(jar);
+    if (!kept) bytes = services::maven::get_release_file(services::maven::wendle_artifact, *release);
+  }
+
+ private:
+  // The entry must be a real folder too: any other is replaced, with all it holds.
+  bool in_place(const fs::path& jar) const {
+    return release->checksum && is_real_directory(jar.parent_path()) &&
+           net::present_file_matches(jar, *release->checksum);
+  }
+};
+
 // Writes both entries: the vanilla one first, which the loader entry inherits from, and the loader's JSON
 // last, after the Wendle jar its "-javaagent:" argument names.
 void replace_entries(const fs::path& versions, const std::string& vanilla_name,
                      const std::string& vanilla_json, const std::string& profile_id,
-                     const std::string& loader_json, const std::optional<std::string>& wendle_bytes) {
+                     const std::string& loader_json, const WendleJar& wendle) {
   EntryReplacement vanilla(versions / os::path_from_utf8(vanilla_name));
   EntryReplacement loader(versions / os::path_from_utf8(profile_id));
   vanilla.write(vanilla_name + std::string(json_suffix), vanilla_json);
-  if (wendle_bytes) loader.write("wendle.jar", *wendle_bytes);
+  if (wendle.bytes) {
+    loader.write(std::string(wendle_jar_name), *wendle.bytes);
+  } else if (wendle.kept) {
+    loader.keep(std::string(wendle_jar_name));
+  }
   loader.write(profile_id + std::string(json_suffix), loader_json);
   vanilla.remove_the_rest();
   loader.remove_the_rest();
@@ -161,7 +199,7 @@ std::string install(const InstallSelection& selection, const fs::path& destinati
   // Before anything is written: a run that cannot finish must not leave version entries behind.
   files::require_new_files_allowed(destination);
   if (update_profiles) launcher_files::require_profiles_file(destination);
-  prefetch_client(selection);
+  prefetch_client(selection, destination);
 
   progress.report(0.2F,
                   locales::translate("client.info.installation_start",
@@ -186,11 +224,11 @@ std::string install(const InstallSelection& selection, const fs::path& destinati
 
   progress.report(0.6F, locales::translate("client.info.setting_up_destination"));
   const fs::path versions = destination / "versions";
-  const fs::path wendle_jar = versions / profile_id / "wendle.jar";
-  std::optional<std::string> wendle_bytes;
+  const fs::path wendle_jar = versions / profile_id / wendle_jar_name;
+  WendleJar wendle;
   std::string agent;
   if (selection.include_wendle) {
-    wendle_bytes = services::maven::get_latest_release_file(services::maven::wendle_artifact);
+    wendle.fetch(wendle_jar);
     agent = launcher_files::agent_argument(wendle_jar, working_directory());
   }
 
@@ -203,8 +241,11 @@ std::string install(const InstallSelection& selection, const fs::path& destinati
     runtime::interrupt::check();
   });
   progress.report(0.8F, locales::translate("client.info.creating_files"));
-  if (selection.include_wendle) launcher_files::add_agent_argument(loader_json, agent);
-  replace_entries(versions, vanilla_name, vanilla_json, profile_id, compact(loader_json), wendle_bytes);
+  if (selection.include_wendle) {
+    wendle.settle(wendle_jar);
+    launcher_files::add_agent_argument(loader_json, agent);
+  }
+  replace_entries(versions, vanilla_name, vanilla_json, profile_id, compact(loader_json), wendle);
 
   if (update_profiles) {
     launcher_files::update_profiles(destination, profile_id, selection.game_version, selection.loader_type,

@@ -109,7 +109,7 @@ InstallationReport do_install(InstallRequest request, const runtime::Progress& p
   net::RequestPlan plan;
   // The Wendle requests need no selection. (Not for "server run": it may find the server installed.)
   if (const auto* client = std::get_if<ClientRequest>(&request)) {
-    if (!client->install.exclude_wendle) prefetch_wendle(WendleNeeds::version_checksum_and_file);
+    if (!client->install.exclude_wendle) prefetch_client_wendle(client->dir);
     return install_client(*client, progress);
   }
   if (const auto* server = std::get_if<ServerRequest>(&request)) {

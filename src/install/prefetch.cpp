@@ -1,6 +1,8 @@
 // The requests each installer is known to make, started early.
 #include "install/prefetch.hpp"
 
+#include <system_error>
+
 #include "install/version_selection.hpp"
 
 #include "net/http.hpp"
@@ -21,6 +23,16 @@ void prefetch_launch_json(const InstallSelection& selection, services::Side side
   prefetch_document(services::meta::launch_json_url(
       game, selection.loader_type, selection.loader_version.version, selection.generation, side));
   prefetch_document(services::meta::profile_libraries_url(game, selection.generation));
+}
+
+bool wendle_jar_in_some_entry(const std::filesystem::path& versions) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(versions, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    if (std::filesystem::exists(it->path() / "wendle.jar", ignored)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -59,10 +71,16 @@ void prefetch_wendle(WendleNeeds needs) {
   });
 }
 
-void prefetch_client(const InstallSelection& selection) {
+void prefetch_client_wendle(const std::filesystem::path& game_dir) {
+  // A jar in place is compared with the checksum first: its file is asked for only if it differs.
+  prefetch_wendle(wendle_jar_in_some_entry(game_dir / "versions") ? WendleNeeds::version_and_checksum
+                                                                  : WendleNeeds::version_checksum_and_file);
+}
+
+void prefetch_client(const InstallSelection& selection, const std::filesystem::path& game_dir) {
   prefetch_document(selection.game_version.url);
   prefetch_launch_json(selection, services::Side::Client);
-  if (selection.include_wendle) prefetch_wendle(WendleNeeds::version_checksum_and_file);
+  if (selection.include_wendle) prefetch_client_wendle(game_dir);
 }
 
 void prefetch_instance(const InstallSelection& selection) {

@@ -5,6 +5,8 @@
 // succeeds, and the run's end cancels what an earlier failure leaves unneeded.
 #pragma once
 
+#include <filesystem>
+
 #include "install/install_selection.hpp"
 #include "install/request.hpp"
 
@@ -23,9 +25,13 @@ void prefetch_wendle(WendleNeeds needs);
 // asks for the list under the table's name, as it would have anyway.
 void prefetch_selection(const InstallOptions& options, bool installing);
 
+// The client's Wendle requests: its version and, once that has come, its checksum file and its file; not
+// the file where a version entry in the game folder `game_dir` already has a wendle.jar, which the
+// checksum may prove to be the one to keep (the loader entry's name is known only later, from its profile).
+void prefetch_client_wendle(const std::filesystem::path& game_dir);
 // The stable generation (without --gen), the vanilla launch JSON, the loader's profile JSON and its
-// library list; with Wendle its version and, once that has come, its checksum file and its file.
-void prefetch_client(const InstallSelection& selection);
+// library list; with Wendle its requests (prefetch_client_wendle).
+void prefetch_client(const InstallSelection& selection, const std::filesystem::path& game_dir);
 // As the client, but the Wendle version instead of its file (asked even without Wendle), and the
 // library list also under the game version's id.
 void prefetch_instance(const InstallSelection& selection);

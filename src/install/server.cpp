@@ -27,6 +27,7 @@
 #include "locales/catalogue.hpp"
 #include "net/http.hpp"
 #include "net/parallel_downloads.hpp"
+#include "net/present_file.hpp"
 #include "net/request_plan.hpp"
 #include "net/verified_download.hpp"
 #include "os/file.hpp"
@@ -184,6 +185,12 @@ struct PlannedDownload {
 
   // The document publishes neither a digest nor a size.
   bool needs_checksum_file() const { return !checksum && !limit.published; }
+  // The file at `destination` is the one the download would write, as its digest (and its size, when
+  // published) proves: an installation again or an update leaves it as it is.
+  bool is_present_at(const fs::path& destination) const {
+    return checksum && net::present_file_matches(destination, *checksum,
+                                                 limit.published ? std::optional(limit.bytes) : std::nullopt);
+  }
 };
 
 std::string progress_name(const fs::path& path) {
@@ -227,6 +234,7 @@ void prefetch_checksum_files(const std::vector<PlannedDownload>& planned, std::s
 
 // Starts every library download, each with its checksum; a library without one in the document waits
 // for its repository's checksum file (404 for both: taken unchecked) while the earlier ones download.
+// A jar already in place that its checksum proves is kept instead.
 void start_library_downloads(std::vector<PlannedDownload>& planned,
                              const std::vector<std::string>& class_path, const fs::path& server_dir,
                              net::ParallelDownloads& downloads, DownloadProgress& progress) {
@@ -246,8 +254,13 @@ void start_library_downloads(std::vector<PlannedDownload>& planned,
         throw InstallerError(translate("server.error.library_failed", {{"error", error.what()}}));
       }
     }
-    downloads.start(std::move(download.url), server_dir / os::path_from_utf8(class_path[index]),
-                    download.limit, std::move(download.checksum));
+    fs::path destination = server_dir / os::path_from_utf8(class_path[index]);
+    if (download.is_present_at(destination)) {
+      downloads.keep(destination);
+    } else {
+      downloads.start(std::move(download.url), std::move(destination), download.limit,
+                      std::move(download.checksum));
+    }
     progress.report_finished(downloads);
   }
 }
@@ -360,7 +373,7 @@ ServerDocument read_server_document(const InstallSelection& selection, const run
 }
 
 // Starts every library download (each checked: start_library_downloads), then Wendle's once its
-// version is known; returns how many there are.
+// version is known (kept, like a library, when the jar in place matches its checksum).
 void start_downloads(net::ParallelDownloads& downloads, ServerDocument& document,
                      const InstallSelection& selection, const fs::path& server_dir,
                      DownloadProgress& progress) {
@@ -381,6 +394,10 @@ void start_downloads(net::ParallelDownloads& downloads, ServerDocument& document
       services::maven::wendle_artifact, version.version, [&downloads](const std::string& url) {
         return downloads.fetch_if_present(url, net::checksum_file_limit);
       });
+  if (checksum && net::present_file_matches(*document.wendle_jar, *checksum)) {
+    downloads.keep(*document.wendle_jar);
+    return;
+  }
   downloads.start(services::maven::latest_file_url(services::maven::wendle_artifact), *document.wendle_jar,
                   net::library_jar_limit, std::move(checksum));
 }
@@ -432,7 +449,10 @@ void download_game_jar(const InstallSelection& selection, const fs::path& canoni
   progress.report(0.9F, translate("server.info.downloading_server_jar"));
   const auto details = services::manifest::fetch_version_details(selection.game_version);
   const services::manifest::VersionDownload& server_jar = details.downloads.for_side(services::Side::Server);
-  net::download_verified(server_jar.url, canonical_dir / "server.jar", {server_jar.sha1, server_jar.size},
+  const fs::path destination = canonical_dir / "server.jar";
+  const std::optional<net::Checksum> published = net::parse_digest(net::HashAlgorithm::sha1, server_jar.sha1);
+  if (published && net::present_file_matches(destination, *published, server_jar.size)) return;
+  net::download_verified(server_jar.url, destination, {server_jar.sha1, server_jar.size},
                          net::server_jar_limit);
 }
 

@@ -30,6 +30,13 @@ void ParallelDownloads::start(std::string url, std::filesystem::path destination
   fill();
 }
 
+void ParallelDownloads::keep(const std::filesystem::path& destination) {
+  const std::size_t place = next_place_++;
+  // After an earlier failure nothing later is handed out, as a download there would not have started.
+  if (failure_ && failure_->first < place) return;
+  succeeded_.push_back(destination.native());
+}
+
 void ParallelDownloads::fail(std::exception_ptr error) {
   failed(next_place_++, std::move(error));
 }

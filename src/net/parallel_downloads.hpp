@@ -42,6 +42,9 @@ class ParallelDownloads {
   // is cut off as a failure.
   void start(std::string url, std::filesystem::path destination, BodyLimit limit,
              std::optional<Checksum> expected = std::nullopt);
+  // Counts a file already in place (proven to be the one the download would write) as a download done:
+  // it takes the next place in the start order and is handed out like a success, with no transfer.
+  void keep(const std::filesystem::path& destination);
   // Adds a result that has already failed, for work that could not even start; it takes the next place
   // in the start order.
   void fail(std::exception_ptr error);

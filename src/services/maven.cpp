@@ -103,14 +103,19 @@ std::optional<net::Checksum> find_checksum_beside(const std::string& file_url,
   return std::nullopt;
 }
 
-std::string get_latest_release_file(const std::string& artifact_path) {
-  const MavenVersion latest = get_latest_version(artifact_path);
-  const std::optional<net::Checksum> checksum = find_published_checksum(
+LatestRelease get_latest_release(const std::string& artifact_path) {
+  MavenVersion latest = get_latest_version(artifact_path);
+  std::optional<net::Checksum> checksum = find_published_checksum(
       artifact_path, latest.version,
       [](const std::string& url) { return net::get_bytes_if_present(url, net::checksum_file_limit); });
+  return {std::move(latest.version), std::move(checksum)};
+}
+
+std::string get_release_file(const std::string& artifact_path, const LatestRelease& release) {
   const std::string url = latest_file_url(artifact_path);
   std::string bytes = net::get_bytes(url, net::library_jar_limit);
-  if (checksum) net::check_checksum(url, *checksum, net::hex_digest(checksum->algorithm, bytes));
+  if (release.checksum)
+    net::check_checksum(url, *release.checksum, net::hex_digest(release.checksum->algorithm, bytes));
   return bytes;
 }
 

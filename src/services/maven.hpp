@@ -23,9 +23,15 @@ struct MavenVersion {
 inline constexpr const char* wendle_artifact = "wendle";
 
 MavenVersion get_latest_version(const std::string& artifact_path);
-// The latest release file, checked against the checksum published for the latest version when the
-// repository publishes one (see find_published_checksum).
-std::string get_latest_release_file(const std::string& artifact_path);
+
+// The latest release and the checksum the repository publishes for it, if any (find_published_checksum).
+struct LatestRelease {
+  std::string version;
+  std::optional<net::Checksum> checksum;
+};
+LatestRelease get_latest_release(const std::string& artifact_path);
+// The latest release file, checked against `release`'s checksum when there is one.
+std::string get_release_file(const std::string& artifact_path, const LatestRelease& release);
 void download_latest_release(const std::string& artifact_path, const std::filesystem::path& destination);
 
 std::string latest_version_url(const std::string& artifact_path);

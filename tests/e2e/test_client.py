@@ -133,6 +133,55 @@ def test_second_run_replaces_both_entries_completely(run_installer, emulator, mi
     assert json.loads((minecraft / "launcher_profiles.json").read_text()) == first_profiles
 
 
+WENDLE_FILE = "/api/maven/latest/file/releases/net/veltanemc/wendle"
+
+
+@pytest.mark.parametrize("how, downloaded", [
+    (None, False),
+    ("same size", True),
+    ("shorter", True),
+    ("link", True),  # the right bytes through a link: a download replaces it
+    ("folder", True),
+], ids=["unchanged", "same-size", "shorter", "link", "folder"])
+def test_installing_again_downloads_the_wendle_jar_only_when_it_differs(run_installer, emulator, minecraft, how,
+                                                                        downloaded):
+    install(run_installer, minecraft, "-m", "1.8.9")
+    jar = minecraft / "versions" / f"fabric-loader-{FABRIC_LATEST}-1.8.9" / "wendle.jar"
+    served = jar.read_bytes()
+    identity = (jar.stat().st_ino, jar.stat().st_mtime_ns)
+    if how == "same size":
+        jar.write_bytes(bytes(b ^ 0xFF for b in served[:16]) + served[16:])
+    elif how == "shorter":
+        jar.write_bytes(served[:-1])
+    elif how == "link":
+        real = minecraft / "wendle-elsewhere.jar"
+        jar.rename(real)
+        jar.symlink_to(real)
+    elif how == "folder":
+        jar.unlink()
+        (jar / "inside").mkdir(parents=True)
+    first_loader = (jar.parent / f"{jar.parent.name}.json").read_text()
+    emulator.clear_log()
+
+    result = install(run_installer, minecraft, "-m", "1.8.9")
+    assert result.stdout.splitlines() == COMPLETION
+    assert emulator.paths().count(WENDLE_FILE) == (1 if downloaded else 0)
+    assert not jar.is_symlink() and jar.read_bytes() == served
+    if not downloaded:
+        assert (jar.stat().st_ino, jar.stat().st_mtime_ns) == identity
+    assert (jar.parent / f"{jar.parent.name}.json").read_text() == first_loader
+    assert sorted(p.name for p in jar.parent.iterdir()) == sorted(["wendle.jar", f"{jar.parent.name}.json"])
+
+
+def test_another_entrys_wendle_jar_is_not_taken_for_this_one(run_installer, emulator, minecraft):
+    install(run_installer, minecraft, "-m", "1.8.9")
+    emulator.clear_log()
+    install(run_installer, minecraft, "-m", "1.12.2")
+    assert emulator.paths().count(WENDLE_FILE) == 1
+    assert ((minecraft / "versions" / f"fabric-loader-{FABRIC_LATEST}-1.12.2" / "wendle.jar").read_bytes() ==
+            fetch(emulator, WENDLE_FILE))
+
+
 @pytest.mark.parametrize("args, game, loader, loader_version, gen, arguments_before", [
     # Fabric documents of launchwrapper-era versions carry no "arguments" at all.
     (["-m", "1.6.4"], "1.6.4", "fabric", FABRIC_LATEST, None, None),

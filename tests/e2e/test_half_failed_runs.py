@@ -146,6 +146,8 @@ def test_a_reinstall_killed_at_any_moment_leaves_a_usable_install(run_installer,
     assert run_installer(*args).returncode == 0
     versions = minecraft / "versions"
     (versions / VANILLA_ENTRY / "left-over.txt").write_text("from an older installation")
+    # An older agent, so that the run writes the jar anew (the same release would be kept as it is).
+    (versions / LOADER_ENTRY / "wendle.jar").write_bytes(b"PK an older release")
     folders = {"vanilla": versions / VANILLA_ENTRY, "loader": versions / LOADER_ENTRY, "game": minecraft}
     signal_at(args, home, emulator, folders.values(), number, "the run never reached the point",
               lambda mask, path: mask & event and path.parent == folders[folder] and fragment in path.name)

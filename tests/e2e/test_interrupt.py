@@ -141,22 +141,43 @@ def previous_instance(run_installer, root: Path) -> list[str]:
     return args
 
 
-# `kept`: the files that must be unchanged (None: every file that was there). The server jar is fetched
-# after the launch archive has been replaced, so only the jar is the interrupted step's.
-@pytest.mark.parametrize("previous, stalled, number, kept", [
-    (previous_client, "/api/maven/latest/file/releases/net/veltanemc/wendle", signal.SIGINT, None),
-    (previous_client, "/mc-versions/versions/1.8.9/1.8.9.json", signal.SIGTERM, None),
-    (previous_server, "/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar", signal.SIGINT, None),
-    (previous_server, "/api/maven/latest/file/releases/net/veltanemc/wendle", signal.SIGTERM, None),
-    (previous_server, "/mc-versions/objects/*/server.jar", signal.SIGTERM, ["srv/server.jar"]),
-    (previous_instance, "/v3/versions/libraries/*", signal.SIGINT, None),
+def make_older(root: Path, pattern: str | None) -> None:
+    """Gives the earlier installation's files matching `pattern` other bytes, as an older release of them
+    would have: a jar that its checksum proves is kept, and only another one is downloaded (and stalls)."""
+    if pattern is None:
+        return
+    found = list(root.glob(pattern))
+    assert found, pattern
+    for path in found:
+        path.write_bytes(b"PK an older release")
+
+
+CLIENT_WENDLE_JAR = ".minecraft/versions/*/wendle.jar"
+SERVER_WENDLE_JAR = "srv/libraries/net/veltanemc/wendle/*.jar"
+LOADER_JAR = "srv/libraries/net/fabricmc/fabric-loader/*/*.jar"
+SERVER_JAR = "srv/server.jar"
+
+
+# `older`: the earlier installation's file that the run downloads again (the one it stalls on); `kept`:
+# the files that must be unchanged (None: every file that was there). The server jar is fetched after the
+# launch archive has been replaced, so only the jar is the interrupted step's.
+@pytest.mark.parametrize("previous, stalled, older, number, kept", [
+    (previous_client, "/api/maven/latest/file/releases/net/veltanemc/wendle", CLIENT_WENDLE_JAR, signal.SIGINT,
+     None),
+    (previous_client, "/mc-versions/versions/1.8.9/1.8.9.json", None, signal.SIGTERM, None),
+    (previous_server, "/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar", LOADER_JAR, signal.SIGINT, None),
+    (previous_server, "/api/maven/latest/file/releases/net/veltanemc/wendle", SERVER_WENDLE_JAR, signal.SIGTERM,
+     None),
+    (previous_server, "/mc-versions/objects/*/server.jar", SERVER_JAR, signal.SIGTERM, [SERVER_JAR]),
+    (previous_instance, "/v3/versions/libraries/*", None, signal.SIGINT, None),
 ], ids=["client-wendle-int", "client-launch-json-term", "server-library-int", "server-wendle-term",
         "server-jar-term", "instance-int"])
 def test_interrupted_installation_leaves_the_users_files_as_they_were(run_installer, emulator, home, tmp_path,
-                                                                     previous, stalled, number, kept):
+                                                                     previous, stalled, older, number, kept):
     root = home if previous is previous_client else tmp_path / "target"
     root.mkdir(exist_ok=True)
     args = previous(run_installer, root)
+    make_older(root, older)
     before = snapshot(root)
     emulator.clear_log()
 
@@ -171,16 +192,17 @@ def test_interrupted_installation_leaves_the_users_files_as_they_were(run_instal
 # temporary file is gone. The signals go out once a half-received download sits in a temporary file.
 # The kernel may merge a signal into the same one still pending, never into another: the cases with two
 # different signals always deliver a second one, whichever stage of the clean-up it meets.
-@pytest.mark.parametrize("stalled, signals", [
-    ("/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar", [signal.SIGINT, signal.SIGINT]),
-    ("/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar", [signal.SIGTERM, signal.SIGINT, signal.SIGINT]),
-    ("/mc-versions/objects/*/server.jar", [signal.SIGINT, signal.SIGTERM]),
+@pytest.mark.parametrize("stalled, older, signals", [
+    ("/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar", LOADER_JAR, [signal.SIGINT, signal.SIGINT]),
+    ("/mirror/fabricmc/net/fabricmc/fabric-loader/*.jar", LOADER_JAR, [signal.SIGTERM, signal.SIGINT, signal.SIGINT]),
+    ("/mc-versions/objects/*/server.jar", SERVER_JAR, [signal.SIGINT, signal.SIGTERM]),
 ], ids=["library-int-int", "library-term-int-int", "server-jar-int-term"])
 def test_second_signal_during_clean_up_leaves_no_temporary_file(run_installer, emulator, home, tmp_path, stalled,
-                                                                 signals):
+                                                                 older, signals):
     root = tmp_path / "target"
     root.mkdir()
     args = previous_server(run_installer, root)
+    make_older(root, older)
     before = snapshot(root)
     emulator.clear_log()
 
@@ -193,7 +215,7 @@ def test_second_signal_during_clean_up_leaves_no_temporary_file(run_installer, e
     assert status in {STATUS[number] for number in signals}, out + err
     assert (out, err.splitlines()) == ("", [INSTALLATION_INTERRUPTED])
     assert temporary_files() == []
-    assert_left_as_before(root, {"srv/server.jar": before["srv/server.jar"]})
+    assert_left_as_before(root, {SERVER_JAR: before[SERVER_JAR]})
 
 
 # --- on a terminal ------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import hashlib
 import json
 import os
 import re
@@ -321,6 +322,99 @@ def test_server_jar_not_matching_its_checksum(run_installer, emulator, tmp_path,
     assert "does not match its published checksum" in error_line(out)
     assert (server / "server.jar").read_bytes() == b"previous server"
     assert not leftovers(server)
+
+
+# ---- installing again ------------------------------------------------------------------------
+
+TINY_REMAPPER = "libraries/" + maven_path("net.fabricmc:tiny-remapper:0.10.4")
+ASM = "libraries/" + maven_path("org.ow2.asm:asm:9.7.1")
+
+
+def jar_requests(emulator) -> list[str]:
+    """Requests for jars (libraries, Wendle, the game's server jar), not for their checksum files."""
+    return [p for p in emulator.paths() if p.endswith(".jar") or "/latest/file/" in p]
+
+
+def with_published_digest(emulator, relative: str) -> dict:
+    """The server document with the SHA-512 and size of one library's file, as newer documents give them."""
+    doc = server_json(emulator)
+    data = emulator.world.maven_files[relative.removeprefix("libraries/")]
+    for library in doc["libraries"]:
+        if "libraries/" + maven_path(library["name"]) == relative:
+            library.update({"sha512": hashlib.sha512(data).hexdigest(), "size": len(data)})
+            return doc
+    raise AssertionError(f"{relative} is not in the server document")
+
+
+def spoil(path: Path, how: str) -> None:
+    data = path.read_bytes()
+    if how == "same size":
+        path.write_bytes(bytes(b ^ 0xFF for b in data[:16]) + data[16:])
+    elif how == "shorter":
+        path.write_bytes(data[:-1])
+    elif how == "missing":
+        path.unlink()
+    elif how == "link":  # the right bytes, but through a link, which a download replaces
+        real = path.with_name(path.name + ".real")
+        path.rename(real)
+        path.symlink_to(real.name)
+
+
+@pytest.mark.parametrize("target, how, published", [
+    (None, None, False),
+    (TINY_REMAPPER, "same size", False),     # proven by the checksum file beside it
+    (TINY_REMAPPER, "missing", False),
+    (TINY_REMAPPER, "link", False),
+    (ASM, "shorter", True),                  # proven by the document's own digest and size
+    (ASM, "same size", True),
+    (None, None, True),
+    (WENDLE_JAR, "same size", False),
+    ("server.jar", "same size", False),
+    ("server.jar", "shorter", False),
+], ids=["unchanged", "library-checksum-file", "library-missing", "library-link", "library-published-size",
+        "library-published-digest", "unchanged-published", "wendle", "server-jar", "server-jar-size"])
+def test_installing_again_downloads_only_the_files_that_differ(run_installer, emulator, tmp_path, target, how,
+                                                              published):
+    if published:
+        emulator.add_fault(FABRIC_SERVER_JSON, body=with_published_digest(emulator, ASM))
+    server = tmp_path / "srv"
+    rc, _, err = run_installer(*fabric_args(server, "--download-minecraft"))
+    assert rc == 0, err
+    first_archive = (server / "fabric-server-launch.jar").read_bytes()
+    jars = {p.relative_to(server).as_posix(): p for p in server.rglob("*.jar") if p.name != "fabric-server-launch.jar"}
+    served = {relative: path.read_bytes() for relative, path in jars.items()}
+    identity = {relative: (path.stat().st_ino, path.stat().st_mtime_ns) for relative, path in jars.items()}
+    if target:
+        spoil(server / target, how)
+    emulator.clear_log()
+
+    rc, out, err = run_installer(*fabric_args(server, "--download-minecraft"))
+    assert rc == 0 and COMPLETION in out, err
+    requested = jar_requests(emulator)
+    if target is None:
+        assert requested == []
+    else:
+        assert len(requested) == 1
+        expected = {WENDLE_JAR: "/api/maven/latest/file/", "server.jar": "/server.jar"}.get(
+            target, "/" + target.removeprefix("libraries/"))
+        assert requested[0].endswith(expected) or requested[0].startswith(expected), requested
+    # Every file is the one served; the ones kept were not even rewritten.
+    for relative, path in jars.items():
+        assert not path.is_symlink() and path.read_bytes() == served[relative], relative
+        if relative != target:
+            assert (path.stat().st_ino, path.stat().st_mtime_ns) == identity[relative], relative
+    assert (server / "fabric-server-launch.jar").read_bytes() == first_archive
+    assert not leftovers(server)
+
+
+def test_update_to_the_next_loader_downloads_only_its_jar(run_installer, emulator, tmp_path):
+    server = tmp_path / "srv"
+    rc, _, err = run_installer(*fabric_args(server))
+    assert rc == 0, err
+    emulator.clear_log()
+    rc, _, err = run_installer("server", "-m", GAME, "--loader-version", "0.17.0-beta.2", "-d", str(server))
+    assert rc == 0, err
+    assert jar_requests(emulator) == [f"/mirror/fabricmc/{maven_path('net.fabricmc:fabric-loader:0.17.0-beta.2')}"]
 
 
 # ---- server run ----------------------------------------------------------------------------
