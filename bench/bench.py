@@ -60,6 +60,11 @@ def level_of(path: str) -> int:
 
 # ---- plan: URLs and peer commands from one installer run's log -------------------------
 
+def log_bytes(entries: list[dict]) -> int:
+    """Body bytes the emulator sent for the GETs of a request log (compressed as sent)."""
+    return sum(e.get("bytes", 0) for e in entries if e.get("method") == "GET")
+
+
 def cmd_plan(args: argparse.Namespace) -> int:
     work = Path(args.work)
     log = json.loads(Path(args.log).read_text())
@@ -86,7 +91,7 @@ def cmd_plan(args: argparse.Namespace) -> int:
             print(str(error), file=sys.stderr)
             return 1
         item = {"url": url, "path": e["path"], "host": e["host"], "level": level, "asked": 1,
-                "out": f"f{len(items):03d}"}
+                "out": f"f{len(items):03d}", "bytes": e.get("bytes", 0)}
         seen[url] = item
         items.append(item)
     levels = sorted({it["level"] for it in items})
@@ -97,6 +102,7 @@ def cmd_plan(args: argparse.Namespace) -> int:
         "levels": {str(n): [it["out"] for it in items if it["level"] == n] for n in levels},
         "requests": len(entries),
         "unique": len(items),
+        "bytes": log_bytes(entries),
         "connections": len({e["conn"] for e in entries}),
         "hosts": sorted({e["host"] for e in entries}),
         "protocols": sorted({e.get("protocol") or "" for e in entries}),
@@ -183,8 +189,19 @@ def cmd_bound(args: argparse.Namespace) -> int:
         first_level[it["host"]] = min(first_level.get(it["host"], it["level"]), it["level"])
     handshakes = len(set(first_level.values()))
     bound = handshakes * handshake + sum(per_level.values())
+    # The same, but the last level as one round trip (its quickest answer) plus all its bytes at the
+    # link's rate: what one connection per file cannot beat when slow start costs nothing, and what no
+    # number of connections beats when the bytes are many.
+    link_bound = None
+    if args.link_mbit:
+        last = max(plan["levels"], key=int)
+        last_bytes = sum(by_out[o]["bytes"] for o in plan["levels"][last])
+        quickest = min(times[by_out[o]["url"]] for o in plan["levels"][last])
+        link_bound = (bound - per_level[last] + quickest + last_bytes * 8 / (args.link_mbit * 1e6))
     (work / "bound.json").write_text(json.dumps({
         "bound": bound,
+        "link_bound": link_bound,
+        "link_mbit": args.link_mbit,
         "handshake": handshake,
         "handshakes": handshakes,
         "depth": len(per_level),
@@ -232,6 +249,7 @@ def cmd_record(args: argparse.Namespace) -> int:
         plan = json.loads((work / "plan.json").read_text())
         for key in ("requests", "unique", "connections", "hosts", "protocols"):
             rec[key] = plan[key]
+        rec["bytes"] = plan.get("bytes")
         rec.update(parse_time_v((work / "time.txt").read_text()))
         if args.probe_only:
             rec["probe_only"] = True
@@ -255,6 +273,10 @@ def cmd_record(args: argparse.Namespace) -> int:
             probe = work / f"time-{variant}.txt"
             if probe.is_file():
                 rec.setdefault("variants", {})[variant] = parse_time_v(probe.read_text())
+            log = work / f"log-{variant}.json"
+            if log.is_file():
+                rec.setdefault("variants", {}).setdefault(variant, {})["bytes"] = log_bytes(
+                    json.loads(log.read_text()))
             syns = work / f"syns-{variant}.txt"
             if syns.is_file() and syns.read_text().strip():
                 rec.setdefault("variants", {}).setdefault(variant, {})["syns"] = int(syns.read_text())
@@ -381,6 +403,16 @@ def table(records: list[dict]) -> str:
 VARIANT_LABELS = {"before": "before"}
 
 
+def kb(n: int | None) -> str:
+    return "?" if n is None else f"{n / 1000:.0f}" if n >= 10_000 else f"{n / 1000:.1f}"
+
+
+def moved(rec: dict, variants: list[str]) -> str:
+    """Body bytes the installer was sent, after the variants' (`before` → after)."""
+    before = [kb(rec.get("variants", {}).get(v, {}).get("bytes")) for v in variants]
+    return " → ".join(before + [kb(rec.get("bytes"))])
+
+
 def real_latency_table(records: list[dict]) -> str:
     """One row per scenario and round trip: the installer (and its variants) against the bound and the
     staged curl peer, SYNs counted from packets, per protocol."""
@@ -390,18 +422,19 @@ def real_latency_table(records: list[dict]) -> str:
         for v in rec.get("median_s", {}):
             if v in VARIANT_LABELS and v not in variants:
                 variants.append(v)
-    head = ["scenario", "RTT", "bound 1.1 / 2 ms"]
+    head = ["scenario", "RTT", "bound 1.1 / 2 ms", "link-rate bound 1.1 / 2 ms"]
     for proto in PROTOCOLS:
         name = PROTOCOLS[proto]
         head += [f"{name} {VARIANT_LABELS[v]}" for v in variants] + [f"{name} after", f"curl staged {proto}",
                                                                       f"SYNs {proto}"]
-    head += ["CPU s after (1.1 / 2)", "peak MB after (1.1 / 2)", "targets at 150 ms"]
+    head += ["kB moved (1.1 / 2)", "CPU s after (1.1 / 2)", "peak MB after (1.1 / 2)", "targets at 150 ms"]
     rows = ["| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
     for key in keys:
         recs = by_key[key]
         ok = {p: r for p, r in recs.items() if r["available"] and not r.get("probe_only")}
         cells = [f"`{key[0]}`", f"{key[1]} ms",
-                 " / ".join(ms(ok[p]["bound"]["bound"]) if p in ok else "–" for p in PROTOCOLS)]
+                 " / ".join(ms(ok[p]["bound"]["bound"]) if p in ok else "–" for p in PROTOCOLS),
+                 " / ".join(ms(ok[p]["bound"].get("link_bound")) if p in ok else "–" for p in PROTOCOLS)]
         missed = []
         for proto in PROTOCOLS:
             rec = ok.get(proto)
@@ -417,6 +450,7 @@ def real_latency_table(records: list[dict]) -> str:
             syns = [str(rec.get("variants", {}).get(v, {}).get("syns", "?")) for v in variants]
             cells.append(" / ".join(syns + [str(rec.get("syns", rec["connections"]))]))
             missed += missed_targets(rec)
+        cells.append(" / ".join(moved(ok[p], variants) if p in ok else "–" for p in PROTOCOLS))
         cells.append(" / ".join(f"{ok[p]['cpu_s']:.2f}" if p in ok else "–" for p in PROTOCOLS))
         cells.append(" / ".join(f"{ok[p]['max_rss_kb'] / 1024:.1f}" if p in ok else "–" for p in PROTOCOLS))
         cells.append("–" if key[1] != TARGET_DELAY_MS else ("ok" if not missed else "missed: " + ", ".join(missed)))
@@ -437,7 +471,9 @@ def bound_notes(records: list[dict]) -> str:
                 f"{rec['requests']} requests, {rec['unique']} distinct, {rec['connections']} connections to "
                 f"{len(rec['hosts'])} host(s); bound = {b['handshakes']} × {ms(b['handshake'])} ms handshake + "
                 f"{levels}; process start (`--version`) {ms(med.get('start'))} ms; curl 1 process "
-                f"{ms(med.get('sequential'))} ms")
+                f"{ms(med.get('sequential'))} ms; {kb(rec.get('bytes'))} kB of bodies moved")
+        if b.get("link_bound") is not None:
+            line += f"; link-rate bound ({b['link_mbit']:g} Mbit/s for the last level) {ms(b['link_bound'])} ms"
         shares = rec.get("cpu_share", {})
         if shares:
             labels = dict(PEERS, installer="installer", start="start")
@@ -503,6 +539,7 @@ def main(argv: list[str] | None = None) -> int:
     s = sub.add_parser("bound")
     s.add_argument("--work", required=True)
     s.add_argument("--handshake", required=True, help="file of handshake times (seconds)")
+    s.add_argument("--link-mbit", type=float, help="the link's rate, for the link-rate bound")
     s.add_argument("timings", nargs="+")
     s.set_defaults(fn=cmd_bound)
 

@@ -209,6 +209,21 @@ rm -rf '$out'
 mkdir -p '$out/minecraft' '$out/instances' '$out/server'
 printf '{"profiles":{}}' > '$out/minecraft/launcher_profiles.json'
 EOF
+  # Installing again or updating: every run starts from what the seed command left (run once, kept).
+  if [ "${#seed[@]}" -gt 0 ]; then
+    local seed_args=()
+    for a in "${seed[@]}"; do seed_args+=("${a//@OUT@/$out}"); done
+    sh "$w/prepare.sh"
+    if ! "${client_ns[@]}" timeout "$run_timeout" "$installer" "${seed_args[@]}" > "$w/seed.out" 2>&1 < /dev/null; then
+      log "$name: the installation it starts from failed"
+      "$py" "$here/bench.py" record --results "$results" --scenario "$name" --kind "$kind" --delay "$delay" \
+        --libraries "$libs" --protocol "$proto" --network "$network" --unavailable "seed failed"
+      return 0
+    fi
+    rm -rf "$w/seed"
+    cp -a "$out" "$w/seed"
+    printf "rm -rf '%s'\ncp -a '%s' '%s'\n" "$out" "$w/seed" "$out" > "$w/prepare.sh"
+  fi
   local record=("$py" "$here/bench.py" record --results "$results" --scenario "$name" --kind "$kind"
     --delay "$delay" --libraries "$libs" --protocol "$proto" --network "$network")
   log "$name (delay $delay ms, libraries $libs, HTTP/$proto)"
@@ -222,10 +237,12 @@ EOF
   local i
   for i in "${!variants[@]}"; do
     sh "$w/prepare.sh"
+    control -X POST -o /dev/null "$base/__emulator/clear-log"
     count_syns start
     "${client_ns[@]}" /usr/bin/time -v -o "$w/time-${variants[$i]}.txt" timeout "$run_timeout" \
       bash -c "${variant_cmds[$i]}" > /dev/null 2>&1 < /dev/null || true
     count_syns read > "$w/syns-${variants[$i]}.txt"
+    control -o "$w/log-${variants[$i]}.json" "$base/__emulator/log"
   done
 
   # One run under /usr/bin/time: availability, CPU and memory, the request log.
@@ -269,7 +286,9 @@ EOF
     "${client_ns[@]}" curl -K "$w/timing.cfg" > "$w/timing-$i.txt"
     timings+=("$w/timing-$i.txt")
   done
-  "$py" "$here/bench.py" bound --work "$w" --handshake "$handshake" "${timings[@]}"
+  local link=()
+  [ "$real_latency" = 1 ] && link=(--link-mbit "$link_mbit")
+  "$py" "$here/bench.py" bound --work "$w" --handshake "$handshake" "${link[@]}" "${timings[@]}"
 
   local cmd=("-n" installer "$(printf '%q ' "$installer" "${args[@]}")")
   for i in "${!variants[@]}"; do cmd+=("-n" "${variants[$i]}" "${variant_cmds[$i]}"); done
@@ -289,13 +308,16 @@ EOF
 }
 
 version=1.13.2   # the benchmark version: no library upgrades (tests/emulator/README.md)
+previous_loader=0.16.10   # the Fabric loader one version before the latest (0.17.0-beta.2)
+link_mbit=100    # the real-latency link's rate
+seed=()          # the installation a scenario starts from (see scenario)
 first_libs=${libsets%% *}
 network=emulator
 [ "$real_latency" = 1 ] && network=packets
 for delay in $delays; do
   if [ "$real_latency" = 1 ]; then
     # The delay applies to packets entering either namespace: half the round trip each way.
-    "$netbench/netns-up.sh" "$(awk -v d="$delay" 'BEGIN { print d / 2 }')" 100mbit cubic >&2
+    "$netbench/netns-up.sh" "$(awk -v d="$delay" 'BEGIN { print d / 2 }')" "${link_mbit}mbit" cubic >&2
     network_up=1
     for ns in nbc nbs; do chrt -f -p 20 "$(cat "$NETBENCH_DIR/run/nbdelay-$ns.pid")" >&2; done
   fi
@@ -309,9 +331,18 @@ for delay in $delays; do
         scenario loader-versions listing "$delay" - "$proto" loader-versions
         scenario intermediary-generations listing "$delay" - "$proto" intermediary-generations
         scenario client client "$delay" - "$proto" client -m "$version" -d @OUT@/minecraft
+        seed=(client -m "$version" -d @OUT@/minecraft)
+        scenario client-again client "$delay" - "$proto" client -m "$version" -d @OUT@/minecraft
+        seed=()
         scenario mmc mmc "$delay" - "$proto" mmc -m "$version" -d @OUT@/instances
       fi
       scenario server server "$delay" "$libs" "$proto" server -m "$version" -d @OUT@/server
+      # The same server again, and the loader one version up: only what changed should move.
+      seed=(server -m "$version" -d @OUT@/server)
+      scenario server-again server "$delay" "$libs" "$proto" server -m "$version" -d @OUT@/server
+      seed=(server -m "$version" --loader-version "$previous_loader" -d @OUT@/server)
+      scenario server-update server "$delay" "$libs" "$proto" server -m "$version" -d @OUT@/server
+      seed=()
       stop_emulator
     done
   done

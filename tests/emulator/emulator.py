@@ -516,6 +516,8 @@ class Emulator:
             body = gzipped(body)
             entry["encoding"] = "gzip"
         entry["status"] = status
+        # The body as sent (compressed when it was): what a benchmark counts as transferred.
+        entry["bytes"] = 0 if method == "HEAD" else len(body)
         try:
             h.send_response(status)
             h.send_header("Content-Type", ctype)
