@@ -20,6 +20,7 @@ class InstallerApp final : public wxApp {
     runtime::interrupt::set_interrupted_text("Installation interrupted.");
     // Our catalogue, whatever locales the system has installed: no wxLocale, so no warning dialog.
     locales::set_current_locale(locales::locale_from_environment(std::getenv));
+    locales::set_wording(locales::Wording::window);
     runtime::init_logging();
     auto* window = new MainWindow();
     window->Show();

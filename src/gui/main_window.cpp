@@ -42,7 +42,6 @@ namespace interrupt = runtime::interrupt;
 namespace {
 
 constexpr int progress_range = 1000;
-constexpr const char* installation_interrupted = "Installation interrupted.";
 
 wxString tr(std::string_view key, const locales::Arguments& arguments = {}) {
   return wxString::FromUTF8(locales::translate(key, arguments));
@@ -527,7 +526,7 @@ void MainWindow::finish_installation(install::InstallationOutcome outcome) {
 
   if (outcome.interrupted) {
     progress_->SetValue(0);
-    set_status(installation_interrupted);
+    set_status(locales::translate("gui.status.interrupted"));
     if (!cancel_requested_) {
       // SIGINT or SIGTERM: the installation has unwound, now the window goes too.
       Close(true);
@@ -539,15 +538,16 @@ void MainWindow::finish_installation(install::InstallationOutcome outcome) {
     return;
   }
   if (outcome.fault) {
-    std::string what = "internal error";
+    // A defect: said in the reader's language, with the exception's own words as the detail to report.
+    std::string what = locales::translate("gui.error.internal");
     try {
       std::rethrow_exception(outcome.fault);
     } catch (const std::exception& fault) {
-      what = fault.what();
+      what += " (" + text::printable(fault.what()) + ")";
     } catch (...) {
     }
     progress_->SetValue(0);
-    show_error(locales::translate("gui.error.generic") + ": " + what);
+    show_error(locales::translate("gui.error.installation_failed", {{"error", what}}));
     return;
   }
   if (outcome.error) {
@@ -571,9 +571,10 @@ void MainWindow::show_success() {
     const wxLogNull quiet;
     if (wxLaunchDefaultBrowser(wxString::FromUTF8(settings::standard_libraries_page))) return;
   }
-  wxMessageDialog failed(
-      this, tr("gui.error.failed_to_open_modrinth.message", {{"error", "no web browser could be started"}}),
-      tr("gui.error.failed_to_open_modrinth"), wxOK | wxICON_ERROR);
+  wxMessageDialog failed(this,
+                         tr("gui.error.failed_to_open_modrinth.message",
+                            {{"error", locales::translate("gui.error.no_browser")}}),
+                         tr("gui.error.failed_to_open_modrinth"), wxOK | wxICON_ERROR);
   failed.SetOKLabel(tr("gui.button.ok"));
   failed.ShowModal();
 }

@@ -16,6 +16,7 @@
 #include "install/prefetch.hpp"
 #include "install/server.hpp"
 #include "install/version_selection.hpp"
+#include "locales/catalogue.hpp"
 #include "net/request_plan.hpp"
 #include "os/file.hpp"
 #include "services/meta.hpp"
@@ -24,20 +25,24 @@ namespace veltane::install {
 
 namespace {
 
-// After a failure, a look at the user's own -d: when it explains the failure, the error says so after its
-// text. Looked at only on failure, so nothing changes which error comes first. (A missing --java is named
-// by the server run itself.)
+// After a failure, a look at the user's own folder (-d, or the window's location field): when it explains the
+// failure, the error says so after its text. Looked at only on failure, so nothing changes which error comes
+// first. (A missing --java is named by the server run itself.)
 InstallerError with_hint(const InstallerError& error, const std::filesystem::path& dir) {
   std::error_code ignored;
   std::string hint;
   const auto dir_status = std::filesystem::status(dir, ignored);
   if (std::filesystem::exists(dir_status) && !std::filesystem::is_directory(dir_status)) {
-    hint = " (-d names a file, not a folder: give it a folder)";
+    hint = locales::translate("install.hint.dir_is_a_file");
   } else if (std::filesystem::is_directory(dir_status) && !os::is_writable(dir)) {
-    hint = " (the folder given with -d cannot be written to: choose another one)";
+    hint = locales::translate("install.hint.dir_not_writable");
   }
-  if (hint.empty() || std::string_view(error.what()).ends_with(hint)) return error;
-  return InstallerError(error.what() + hint);
+  if (hint.empty()) return error;
+  std::string with = locales::translate("install.error.with_hint", {{"error", error.what()}, {"hint", hint}});
+  // An error raised inside another installer's step may carry the hint already.
+  const std::string bare = locales::translate("install.error.with_hint", {{"error", ""}, {"hint", hint}});
+  if (std::string_view(error.what()).ends_with(bare)) return error;
+  return InstallerError(with);
 }
 
 // `installing`: false when the run may find everything in place and need no installer's documents.

@@ -113,9 +113,32 @@ std::string_view current_locale() {
   return *locale_setting().load();
 }
 
-std::string translate(std::string_view key, const Arguments& arguments) {
-  auto text = try_translate(current_locale(), key);
+namespace {
+
+std::atomic<Wording>& wording_setting() {
+  static std::atomic<Wording> wording{Wording::terminal};
+  return wording;
+}
+
+std::string translate_for(std::string_view locale, std::string_view key, const Arguments& arguments) {
+  std::optional<std::string> text;
+  if (wording_setting().load() == Wording::window) text = try_translate(locale, std::string(key) + ".window");
+  if (!text) text = try_translate(locale, key);
   return substitute(text ? *text : std::string(key), arguments);
+}
+
+}  // namespace
+
+void set_wording(Wording wording) {
+  wording_setting().store(wording);
+}
+
+std::string translate(std::string_view key, const Arguments& arguments) {
+  return translate_for(current_locale(), key, arguments);
+}
+
+std::string translate_english_on_terminal(std::string_view key, const Arguments& arguments) {
+  return translate_for(wording_setting().load() == Wording::window ? current_locale() : "en", key, arguments);
 }
 
 }  // namespace veltane::locales

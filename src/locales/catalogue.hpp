@@ -28,7 +28,16 @@ std::string substitute(std::string_view text, const Arguments& arguments);
 void set_current_locale(std::string locale);
 std::string_view current_locale();
 
+// Who reads the texts. Where the terminal's text names a command-line option, the window has a text of its
+// own under the same key followed by ".window" (naming the control instead), which `translate` then takes.
+enum class Wording { terminal, window };
+void set_wording(Wording wording);
+
 // The text of `key` in the current locale (the key itself when missing) with placeholders filled.
 std::string translate(std::string_view key, const Arguments& arguments = {});
+
+// For the few texts the command line keeps in English in every language (selection errors, fixed progress
+// lines): English for the terminal, the current locale for the window.
+std::string translate_english_on_terminal(std::string_view key, const Arguments& arguments = {});
 
 }  // namespace veltane::locales

@@ -90,8 +90,11 @@ VersionDownloads VersionDownloads::from_json(const text::Json& object) {
 const VersionDownload& VersionDownloads::for_side(Side side) const {
   const auto& download = side == Side::Client ? client : server;
   if (!download) {
-    throw InstallerError(locales::translate("manifest.error.no_download_for_version",
-                                            {{"side", std::string(side_text(side))}}));
+    // The side in the reader's language: the English word only where the text is English.
+    throw InstallerError(locales::translate(
+        "manifest.error.no_download_for_version",
+        {{"side",
+          locales::translate(side == Side::Client ? "manifest.side.client" : "manifest.side.server")}}));
   }
   return *download;
 }

@@ -142,7 +142,7 @@ def test_sigterm_during_an_installation_ends_it_as_on_the_command_line(open_wind
 def test_no_service_at_start_offers_to_try_again(open_window, emulator):
     emulator.add_fault("/mc-versions/version_manifest.json", status=503)
     window = open_window()
-    wait_until(lambda: status_line(window).startswith("No Minecraft versions are available"),
+    wait_until(lambda: status_line(window).startswith("Could not load the list of Minecraft versions"),
                "the no-versions error", window.process)
     assert window.items("Minecraft version") == []
     assert not window.enabled("Install")
