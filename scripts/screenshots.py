@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Renders screenshots of the window for the README: the Linux build on a private Xvfb against the service
-emulator, in English and in Simplified Chinese (a CJK font must be installed: scripts/install-deps.sh test
-installs fonts-wqy-microhei). Writes docs/screenshots/window-linux-<language>.png.
+"""Renders screenshots of the window for the README and for reading each language in place: the Linux build on
+a private Xvfb against the service emulator, in English, Simplified Chinese, French, Japanese and Ukrainian
+(a CJK font must be installed: scripts/install-deps.sh test installs fonts-wqy-microhei). Writes
+docs/screenshots/window-linux-<language>.png.
 
 Usage: scripts/screenshots.py [--build DIR] [--out DIR]
 """
@@ -9,6 +10,7 @@ Usage: scripts/screenshots.py [--build DIR] [--out DIR]
 from __future__ import annotations
 
 import argparse
+import json
 import os
 import shutil
 import sys
@@ -21,7 +23,7 @@ sys.path.insert(0, str(REPO / "tests" / "gui"))
 from desktop import Desktop, Window, wait_until  # noqa: E402
 from emulator import Emulator  # noqa: E402
 
-LANGUAGES = {"en": "C.UTF-8", "zh-CN": "zh_CN.UTF-8"}
+LANGUAGES = {"en": "C.UTF-8", "zh-CN": "zh_CN.UTF-8", "fr": "fr_FR.UTF-8", "ja": "ja_JP.UTF-8", "ua": "uk_UA.UTF-8"}
 
 
 def main() -> int:
@@ -41,7 +43,8 @@ def main() -> int:
             env.pop("VELTANE_LANG", None)
             window = Window(desktop, args.build / "veltane-installer-gui", env, root, root / f"{language}.log")
             try:
-                combo = "Minecraft version" if language == "en" else "Minecraft 版本"
+                texts = json.loads((REPO / "src" / "locales" / f"{language}.json").read_text(encoding="utf-8"))
+                combo = texts["gui.ui.minecraft_version"]
                 wait_until(lambda: window.items(combo), "the game versions", window.process)
                 window.choose(combo, "1.8.9")
                 (window_id, _), = desktop.window_titles(window.process.pid).items()

@@ -1,8 +1,6 @@
 // Settings read from the environment, checked when read.
 #include "settings.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -10,6 +8,7 @@
 #include <string_view>
 
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 
 namespace veltane::settings {
 namespace {
@@ -76,9 +75,8 @@ std::string base_address(const char* variable, const char* fallback) {
   // An empty variable counts as unset, as with the usual "VAR= command" idiom.
   if (value.empty()) return fallback;
   if (!is_base_address(value)) {
-    throw InstallerError(fmt::format(
-        "Invalid value for {}: \"{}\" is not an http(s) base address (scheme://host[:port][/path])", variable,
-        value));
+    throw InstallerError(locales::translate("settings.error.not_an_address",
+                                            {{"variable", variable}, {"value", std::string(value)}}));
   }
   while (value.back() == '/') value.remove_suffix(1);
   return std::string(value);
@@ -91,9 +89,9 @@ std::chrono::seconds seconds_setting(const char* variable, std::chrono::seconds 
   long long number = 0;
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
   if (error != std::errc() || end != value.data() + value.size() || number < 1 || number > longest) {
-    throw InstallerError(
-        fmt::format("Invalid value for {}: \"{}\" is not a whole number of seconds from 1 to {}", variable,
-                    value, longest));
+    throw InstallerError(locales::translate(
+        "settings.error.not_seconds",
+        {{"variable", variable}, {"value", std::string(value)}, {"longest", std::to_string(longest)}}));
   }
   return std::chrono::seconds(number);
 }

@@ -1,8 +1,6 @@
 // JAR manifests: reading one attribute, folding long lines, and the launch archive's manifest.
 #include "archive/jar_manifest.hpp"
 
-#include <fmt/format.h>
-
 #include "archive/zip_reader.hpp"
 #include "errors.hpp"
 #include "files/read_file.hpp"
@@ -45,7 +43,7 @@ std::string manifest_of(std::string_view jar) {
   const ZipReader reader(jar);
   std::string manifest = reader.read(manifest_entry_name, max_manifest_bytes);
   if (!text::is_valid_utf8(manifest)) {
-    throw InstallerError("stream did not contain valid UTF-8: the jar manifest is not UTF-8 text");
+    throw InstallerError(locales::translate("server.error.jar_manifest_not_utf8"));
   }
   return manifest;
 }
@@ -186,8 +184,7 @@ void write_launch_manifest(const LaunchManifestInputs& inputs,
   for (const std::string& entry : inputs.class_path) {
     if (!text::is_valid_utf8(entry)) continue;
     if (leaves_folder(entry)) {
-      throw InstallerError(
-          fmt::format("The class path entry '{}' is not a file inside the server folder", entry));
+      throw InstallerError(locales::translate("server.error.class_path_outside", {{"entry", entry}}));
     }
     add(entry);
     add(" ");

@@ -1,14 +1,13 @@
 // Replaces a file through a temporary file and a rename.
 #include "files/atomic_file.hpp"
 
-#include <fmt/format.h>
-
 #include <cerrno>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 #include "os/file.hpp"
 #include "text/path_text.hpp"
 
@@ -30,9 +29,8 @@ std::filesystem::path through_links(std::filesystem::path target) {
     std::error_code ignored;
     const auto points_to = std::filesystem::read_symlink(target, ignored);
     throw InstallerError(
-        fmt::format("{} is a symbolic link to {}, which does not exist: remove the link, or "
-                    "make the file it points to, and run the installer again.",
-                    text::path_text(target), text::path_text(points_to)));
+        locales::translate("files.error.dangling_link",
+                           {{"path", text::path_text(target)}, {"target", text::path_text(points_to)}}));
   }
   if (error) throw InstallerError::from_os_about(error, target);
   return resolved;

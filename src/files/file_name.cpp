@@ -1,11 +1,10 @@
 // The plain file name check for names from services.
 #include "files/file_name.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 #include "text/printable.hpp"
 #include "text/utf8.hpp"
 
@@ -31,28 +30,39 @@ bool holds_c1_control(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string_view> file_name_problem(std::string_view name, std::size_t added_bytes) {
-  if (name.empty()) return "is empty";
-  if (name == "." || name == "..") return "is \".\" or \"..\"";
-  if (name.find_first_of("/\\") != std::string_view::npos) return "holds a path separator";
-  if (std::any_of(name.begin(), name.end(), is_c0_or_del)) return "holds a control character";
-  if (!text::is_valid_utf8(name)) return "is not valid UTF-8";
-  if (holds_c1_control(name)) return "holds a control character";
+namespace {
+
+std::optional<std::string_view> problem_key(std::string_view name, std::size_t added_bytes) {
+  if (name.empty()) return "files.problem.empty";
+  if (name == "." || name == "..") return "files.problem.dots";
+  if (name.find_first_of("/\\") != std::string_view::npos) return "files.problem.separator";
+  if (std::any_of(name.begin(), name.end(), is_c0_or_del)) return "files.problem.control_character";
+  if (!text::is_valid_utf8(name)) return "files.problem.not_utf8";
+  if (holds_c1_control(name)) return "files.problem.control_character";
   // Shown nowhere, they make a name look like another (U+202E reverses what follows it).
-  if (text::holds_format_character(name)) return "holds an invisible format character";
-  if (name.size() > max_file_name_bytes) return "is longer than 255 bytes";
-  if (added_bytes > max_file_name_bytes - name.size()) return "makes a file name longer than 255 bytes";
+  if (text::holds_format_character(name)) return "files.problem.format_character";
+  if (name.size() > max_file_name_bytes) return "files.problem.too_long";
+  if (added_bytes > max_file_name_bytes - name.size()) return "files.problem.too_long_with_suffix";
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> file_name_problem(std::string_view name, std::size_t added_bytes) {
+  const auto key = problem_key(name, added_bytes);
+  if (!key) return std::nullopt;
+  return locales::translate(*key);
+}
+
 bool is_plain_file_name(std::string_view name, std::size_t added_bytes) {
-  return !file_name_problem(name, added_bytes);
+  return !problem_key(name, added_bytes);
 }
 
 void require_plain_file_name(std::string_view name, std::string_view what, std::size_t added_bytes) {
   if (const auto problem = file_name_problem(name, added_bytes)) {
-    throw InstallerError(fmt::format("The {} \"{}\" from the service cannot be used as a file name: it {}.",
-                                     what, text::printable(name), *problem));
+    throw InstallerError(locales::translate(
+        "files.error.not_a_file_name",
+        {{"what", locales::translate(what)}, {"name", text::printable(name)}, {"problem", *problem}}));
   }
 }
 

@@ -1,12 +1,11 @@
 // Paths inside a folder, written the way archives and manifests store them.
 #include "files/relative_path.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 #include "os/file.hpp"
 #include "text/utf8.hpp"
 
@@ -32,7 +31,7 @@ std::optional<std::string> portable_relative_path(const std::filesystem::path& f
   if (folder_parts.size() > file_parts.size() ||
       !std::equal(folder_parts.begin(), folder_parts.end(), file_parts.begin())) {
     throw InstallerError(
-        fmt::format("prefix not found: '{}' does not lie under '{}'", file.string(), folder.string()));
+        locales::translate("files.error.not_below", {{"file", file.string()}, {"folder", folder.string()}}));
   }
   std::string relative;
   for (auto part = file_parts.begin() + static_cast<std::ptrdiff_t>(folder_parts.size());

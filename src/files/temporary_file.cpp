@@ -13,6 +13,7 @@
 
 #include "errors.hpp"
 #include "files/leftovers.hpp"
+#include "locales/catalogue.hpp"
 #include "os/file.hpp"
 #include "runtime/interrupt.hpp"
 
@@ -46,10 +47,7 @@ namespace {
 InstallerError creation_failure(const std::filesystem::path& folder, int error) {
   std::error_code ignored;
   if (error == ENOENT && std::filesystem::is_directory(folder, ignored)) {
-    return InstallerError(
-        fmt::format("{}: no file can be created in this folder: its file system takes no new "
-                    "files (as /proc does); choose another folder",
-                    os::utf8_of(folder)));
+    return InstallerError(locales::translate("files.error.no_new_files", {{"folder", os::utf8_of(folder)}}));
   }
   return InstallerError::from_os_about(std::error_code(error, std::generic_category()), folder);
 }

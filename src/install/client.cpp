@@ -2,8 +2,6 @@
 // update the launcher profile.
 #include "install/client.hpp"
 
-#include <fmt/format.h>
-
 #include <set>
 #include <system_error>
 
@@ -39,12 +37,11 @@ constexpr std::string_view json_suffix = ".json";
 // deleted recursively first. So each must be one plain name, and they must differ: a loader entry named
 // like the vanilla one would replace it with a document that inherits from itself.
 void check_entry_names(const std::string& vanilla_name, const std::string& profile_id) {
-  files::require_plain_file_name(vanilla_name, "game version name", json_suffix.size());
-  files::require_plain_file_name(profile_id, "loader profile id", json_suffix.size());
+  files::require_plain_file_name(vanilla_name, "files.subject.game_version_name", json_suffix.size());
+  files::require_plain_file_name(profile_id, "files.subject.loader_profile_id", json_suffix.size());
   if (profile_id == vanilla_name) {
-    throw InstallerError(fmt::format(
-        "The loader profile id \"{}\" from the service is the name of the game's own version entry.",
-        profile_id));
+    throw InstallerError(
+        locales::translate("client.error.profile_id_is_the_game_entry", {{"id", profile_id}}));
   }
 }
 

@@ -189,7 +189,7 @@ std::string install(const InstallSelection& selection, const fs::path& output_di
 
   // The game id is the only remote part of the instance name: check it before anything is written. The
   // whole name, with the generation's digits and ".zip", is checked again once the generation is known.
-  files::require_plain_file_name(game_id, "game version id",
+  files::require_plain_file_name(game_id, "files.subject.game_version_id",
                                  launcher_files::profile_name(0, selection.loader_type, "").size());
 
   if (!exists_or_unknown_as_absent(output_dir)) filesystem_call([&] { fs::create_directories(output_dir); });
@@ -227,7 +227,8 @@ std::string install(const InstallSelection& selection, const fs::path& output_di
       get_mmc_launch_json(selection.game_version, selection.generation, lwjgl.version, loader_launch_json);
 
   const std::string instance_name = launcher_files::profile_name(generation, selection.loader_type, game_id);
-  files::require_plain_file_name(instance_name, "instance name", generate_zip ? zip_suffix.size() : 0);
+  files::require_plain_file_name(instance_name, "files.subject.instance_name",
+                                 generate_zip ? zip_suffix.size() : 0);
   const fs::path output_path =
       canonical_dir / (generate_zip ? instance_name + std::string(zip_suffix) : instance_name);
   if (!generate_zip && exists_or_unknown_as_absent(output_path)) {
@@ -241,7 +242,7 @@ std::string install(const InstallSelection& selection, const fs::path& output_di
   std::vector<LibraryUpgrade> upgrades;
   for (auto& library : services::meta::fetch_profile_libraries(game_id, selection.generation)) {
     auto component = launcher_files::LibraryComponent::from_name(library.name);
-    files::require_plain_file_name(component.uid, "library patch name", json_suffix.size());
+    files::require_plain_file_name(component.uid, "files.subject.library_patch_name", json_suffix.size());
     upgrades.push_back({std::move(library), std::move(component)});
   }
   progress.report(0.6F, locales::translate("mmc.info.found_library_upgrades",

@@ -11,6 +11,7 @@
 #include "errors.hpp"
 #include "files/atomic_file.hpp"
 #include "files/relative_path.hpp"
+#include "locales/catalogue.hpp"
 #include "text/utf8.hpp"
 
 namespace veltane::install {
@@ -39,7 +40,7 @@ bool is_manifest(std::string_view name) {
 std::string launcher_manifest(std::string_view launcher_archive) {
   std::string manifest = archive::ZipReader(launcher_archive).read(archive::manifest_entry_name);
   if (!text::is_valid_utf8(manifest)) {
-    throw InstallerError("stream did not contain valid UTF-8: the launcher's manifest is not UTF-8 text");
+    throw InstallerError(locales::translate("server.error.launcher_manifest_not_utf8"));
   }
   return manifest;
 }
@@ -79,7 +80,7 @@ void write_launch_archive(const LaunchArchiveInputs& inputs) {
     // Without its arguments the launcher cannot start the game, so an archive without them is not written.
     if (!wendle_jar) {
       throw InstallerError(
-          fmt::format("The Wendle jar path '{}' is not valid UTF-8", inputs.wendle_jar->string()));
+          locales::translate("server.error.wendle_path_not_utf8", {{"path", inputs.wendle_jar->string()}}));
     }
     writer.write_file(arguments_entry,
                       launch_arguments_json(*wendle_jar, inputs.launch_main_class, inputs.jvm_args));

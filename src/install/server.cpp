@@ -126,7 +126,7 @@ services::maven::MavenVersion decode_maven_version(const std::string& url, const
 net::BodyLimit library_limit(const Json& library) {
   auto size = library.find("size");
   if (size != library.end() && size->is_number_unsigned()) {
-    return net::published_size(size->get<std::uint64_t>(), "library jar");
+    return net::published_size(size->get<std::uint64_t>(), "net.kind.library_jar");
   }
   return net::library_jar_limit;
 }
@@ -143,9 +143,10 @@ std::optional<net::Checksum> published_checksum(const Json& library, const std::
     if (value == nullptr) continue;
     std::optional<net::Checksum> checksum = net::parse_digest(algorithm, *value);
     if (!checksum) {
-      throw InstallerError(
-          fmt::format("The server document gives the library {} a \"{}\" that is no {} digest",
-                      text::printable(name), member, net::hash_name(algorithm)));
+      throw InstallerError(locales::translate("server.error.not_a_digest",
+                                              {{"name", text::printable(name)},
+                                               {"member", member},
+                                               {"hash", std::string(net::hash_name(algorithm))}}));
     }
     return checksum;
   }
@@ -268,7 +269,8 @@ void start_library_downloads(std::vector<PlannedDownload>& planned,
 }  // namespace
 
 void check_wendle_version(std::string_view version) {
-  files::require_plain_file_name(version, "Wendle version", wendle_jar_prefix.size() + jar_suffix.size());
+  files::require_plain_file_name(version, "files.subject.wendle_version",
+                                 wendle_jar_prefix.size() + jar_suffix.size());
 }
 
 std::string loader_jar_main_class(const fs::path& jar) {
@@ -276,9 +278,7 @@ std::string loader_jar_main_class(const fs::path& jar) {
   if (!archive::is_zip_archive(bytes)) {
     std::error_code ignored;
     fs::remove(jar, ignored);
-    throw InstallerError(
-        fmt::format("The library {} is not a jar (no ZIP archive); it was removed from the libraries folder.",
-                    os::utf8_of(jar)));
+    throw InstallerError(locales::translate("server.error.not_a_jar", {{"path", os::utf8_of(jar)}}));
   }
   return archive::read_jar_manifest_attribute_from_bytes(bytes, "Main-Class");
 }

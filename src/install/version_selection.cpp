@@ -1,12 +1,11 @@
 // Resolving the user's game version, loader kind and loader version against the services' lists.
 #include "install/version_selection.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 #include "net/request_plan.hpp"
 
 namespace veltane::install {
@@ -56,9 +55,10 @@ void explain_generation_failure(const InstallerError& error, services::Generatio
   if (*generation <= known.latest) throw error;
   // What to do first; the failed request after it, for whoever looks closer.
   throw InstallerError(
-      fmt::format("The service does not know generation {}: its latest generation is {}, its stable one {} "
-                  "('veltane-installer intermediary-generations' lists them). The request said: {}",
-                  *generation, known.latest, known.stable, error.what()));
+      locales::translate("selection.error.unknown_generation", {{"generation", std::to_string(*generation)},
+                                                                {"latest", std::to_string(known.latest)},
+                                                                {"stable", std::to_string(known.stable)},
+                                                                {"error", error.what()}}));
 }
 
 void prefetch_minecraft_information(services::Generation generation) {
@@ -87,9 +87,9 @@ ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation informati
     auto intermediary = table.find(requested);
     if (intermediary == table.end()) intermediary = table.find(with_side(requested, side));
     if (intermediary == table.end() && table.contains(with_side(requested, services::other_side(side)))) {
-      throw InstallerError("Cannot install " + requested + " for the " +
-                           std::string(services::side_text(side)) + "! This version is " +
-                           std::string(services::side_text(services::other_side(side))) + "-only!");
+      throw InstallerError(locales::translate_english_on_terminal(
+          side == services::Side::Client ? "selection.error.server_only" : "selection.error.client_only",
+          {{"version", requested}}));
     }
     if (intermediary != table.end()) {
       auto game_version = *version;
@@ -97,7 +97,8 @@ ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation informati
       return {std::move(game_version), std::move(intermediary_version), std::move(information)};
     }
   }
-  throw InstallerError("Could not find Minecraft version " + requested + " among supported versions!");
+  throw InstallerError(locales::translate_english_on_terminal("selection.error.unsupported_version",
+                                                              {{"version", requested}}));
 }
 
 ResolvedMinecraftVersion get_minecraft_version(const InstallOptions& options, services::Side side) {
@@ -113,17 +114,22 @@ std::optional<services::LoaderType> find_loader_type(const std::string& loader_t
 
 services::LoaderType get_loader_type(const std::string& loader_type) {
   if (const auto type = find_loader_type(loader_type)) return *type;
-  throw InstallerError("Unsupported loader type!");
+  throw InstallerError(locales::translate_english_on_terminal("selection.error.unsupported_loader_type"));
 }
 
 services::meta::LoaderVersion get_loader_version(const std::string& requested,
                                                  const std::vector<services::meta::LoaderVersion>& versions) {
   if (requested == "latest") {
-    if (versions.empty()) throw InstallerError("Failed to find loader version in list");
+    if (versions.empty()) {
+      throw InstallerError(locales::translate_english_on_terminal("selection.error.no_loader_versions"));
+    }
     return versions.front();
   }
   auto version = std::ranges::find(versions, requested, &services::meta::LoaderVersion::version);
-  if (version == versions.end()) throw InstallerError("Could not find loader version: " + requested);
+  if (version == versions.end()) {
+    throw InstallerError(locales::translate_english_on_terminal("selection.error.unknown_loader_version",
+                                                                {{"version", requested}}));
+  }
   return *version;
 }
 

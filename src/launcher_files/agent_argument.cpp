@@ -1,9 +1,8 @@
 // The JVM argument edit, shape by shape.
 #include "launcher_files/agent_argument.hpp"
 
-#include <fmt/format.h>
-
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 #include "os/file.hpp"
 #include "text/path_text.hpp"
 #include "text/utf8.hpp"
@@ -34,10 +33,9 @@ std::string agent_argument(const std::filesystem::path& wendle_jar,
   // The argument goes into a UTF-8 JSON document: a path of other bytes would name a file that does not
   // exist, so the installation stops here, before anything is written.
   if (!text::is_valid_utf8(os::utf8_of(absolute))) {
-    throw InstallerError(fmt::format(
-        "The path {} is not valid UTF-8, so the launcher's files cannot name the Wendle jar in it: install "
-        "into a folder whose path is valid UTF-8 text.",
-        text::path_text(absolute.parent_path().parent_path().parent_path())));
+    throw InstallerError(
+        locales::translate("client.error.path_not_utf8",
+                           {{"path", text::path_text(absolute.parent_path().parent_path().parent_path())}}));
   }
   return "-javaagent:" + text::path_text(absolute);
 }

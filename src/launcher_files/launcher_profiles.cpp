@@ -158,10 +158,7 @@ void update_profiles(const fs::path& game_dir, const std::string& profile_id,
     if (replace_profiles_file(*file, serialized, read.identity)) return;
   }
   throw InstallerError(
-      fmt::format("{} was changed by another program while the installer was updating it, "
-                  "twice; it was left as that program wrote it. Close the launcher and run "
-                  "the installer again.",
-                  text::path_text(*file)));
+      locales::translate("client.error.profiles_changed_twice", {{"path", text::path_text(*file)}}));
 }
 
 }  // namespace veltane::launcher_files

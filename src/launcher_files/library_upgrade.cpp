@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 #include "text/json_text.hpp"
 
 namespace veltane::launcher_files {
@@ -12,8 +13,8 @@ LibraryComponent LibraryComponent::from_name(std::string_view name) {
   auto first = name.find(':');
   auto last = name.rfind(':');
   if (first == std::string_view::npos || first == last) {
-    throw InstallerError("Library upgrade \"" + std::string(name) +
-                         "\" is not a group:artifact:version name");
+    throw InstallerError(
+        locales::translate("mmc.error.not_a_library_upgrade", {{"name", std::string(name)}}));
   }
   LibraryComponent component;
   component.artifact = std::string(name.substr(first + 1, last - first - 1));

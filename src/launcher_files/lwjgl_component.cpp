@@ -2,11 +2,12 @@
 #include "launcher_files/lwjgl_component.hpp"
 
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 
 namespace veltane::launcher_files {
 
 LwjglComponent LwjglComponent::from_version(std::string_view version) {
-  if (version.empty()) throw InstallerError("The game's LWJGL library names no version");
+  if (version.empty()) throw InstallerError(locales::translate("mmc.error.lwjgl_without_version"));
   LwjglComponent component;
   component.version = std::string(version);
   // The first byte, not the first code point: LWJGL versions are ASCII, and "3" is all that matters.

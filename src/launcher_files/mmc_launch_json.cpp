@@ -3,6 +3,7 @@
 
 #include "errors.hpp"
 #include "launcher_files/lwjgl_component.hpp"
+#include "locales/catalogue.hpp"
 
 namespace veltane::launcher_files {
 namespace {
@@ -30,7 +31,7 @@ Json main_jar(const Json& document, const std::string& game_version_id) {
   const Json* downloads = find_member(document, "downloads");
   const Json* client = downloads != nullptr ? find_member(*downloads, "client") : nullptr;
   if (client == nullptr || !client->is_object()) {
-    throw InstallerError("The launch JSON of " + game_version_id + " has no client download");
+    throw InstallerError(locales::translate("mmc.error.no_client_download", {{"version", game_version_id}}));
   }
   Json jar = Json::object();
   jar["downloads"] = Json::object({{"artifact", *client}});
@@ -42,7 +43,7 @@ Json main_jar(const Json& document, const std::string& game_version_id) {
 Json libraries_without_asm(const Json& document, const std::string& game_version_id) {
   const Json* libraries = find_member(document, "libraries");
   if (libraries == nullptr || !libraries->is_array()) {
-    throw InstallerError("The launch JSON of " + game_version_id + " has no list of libraries");
+    throw InstallerError(locales::translate("mmc.error.no_libraries", {{"version", game_version_id}}));
   }
   Json kept = Json::array();
   for (const auto& library : *libraries) {
@@ -64,7 +65,8 @@ std::string trimmed(const std::string& text) {
 Json mmc_launch_json(const Json& version_document, const std::string& game_version_id,
                      std::string_view lwjgl_version, const Json& loader_launch_json) {
   if (!version_document.is_object()) {
-    throw InstallerError("The launch JSON of " + game_version_id + " is not a JSON object");
+    throw InstallerError(
+        locales::translate("mmc.error.launch_json_not_an_object", {{"version", game_version_id}}));
   }
   auto jar = main_jar(version_document, game_version_id);
   auto libraries = libraries_without_asm(version_document, game_version_id);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 #include "net/host_protocol.hpp"
 
 namespace veltane::net {
@@ -23,7 +24,9 @@ void check_curl(CURLSHcode code, const char* what) {
 }
 
 EasyHandle::EasyHandle() : handle_(curl_easy_init()) {
-  if (!handle_) throw InstallerError("curl_easy_init failed: out of memory");
+  if (!handle_) {
+    throw InstallerError(locales::translate("net.error.out_of_memory", {{"call", "curl_easy_init"}}));
+  }
 }
 
 void EasyHandle::set_url(const std::string& url) {
@@ -58,7 +61,9 @@ std::optional<std::string> EasyHandle::info_text(CURLINFO info) const {
 }
 
 MultiHandle::MultiHandle() : handle_(curl_multi_init()) {
-  if (handle_ == nullptr) throw InstallerError("curl_multi_init failed: out of memory");
+  if (handle_ == nullptr) {
+    throw InstallerError(locales::translate("net.error.out_of_memory", {{"call", "curl_multi_init"}}));
+  }
   try {
     // curl_multi_wakeup may be called from another thread; the WakeUp is gone before the cleanup below.
     wake_up_ = std::make_unique<runtime::interrupt::WakeUp>([multi = handle_] { curl_multi_wakeup(multi); });
@@ -133,12 +138,16 @@ CURLcode perform_alone(CURL* easy) {
 }
 
 ShareHandle::ShareHandle() : handle_(curl_share_init()) {
-  if (!handle_) throw InstallerError("curl_share_init failed: out of memory");
+  if (!handle_) {
+    throw InstallerError(locales::translate("net.error.out_of_memory", {{"call", "curl_share_init"}}));
+  }
 }
 
 void StringList::append(const std::string& line) {
   curl_slist* extended = curl_slist_append(list_.get(), line.c_str());
-  if (extended == nullptr) throw InstallerError("curl_slist_append failed: out of memory");
+  if (extended == nullptr) {
+    throw InstallerError(locales::translate("net.error.out_of_memory", {{"call", "curl_slist_append"}}));
+  }
   (void)list_.release();
   list_.reset(extended);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 #include "net/checksum.hpp"
 
 namespace veltane::net {
@@ -27,7 +28,8 @@ struct Hasher::Context {
 Hasher::Hasher(HashAlgorithm algorithm) : context_(std::make_unique<Context>()) {
   context_->algorithm = algorithm;
   const auto unavailable = [&] {
-    return InstallerError(fmt::format("{} is not available from Windows", hash_name(algorithm)));
+    return InstallerError(locales::translate(
+        "net.error.hash_unavailable", {{"hash", std::string(hash_name(algorithm))}, {"library", "Windows"}}));
   };
   BCRYPT_ALG_HANDLE provider = nullptr;
   const wchar_t* name = algorithm == HashAlgorithm::sha1     ? BCRYPT_SHA1_ALGORITHM
@@ -61,7 +63,8 @@ void Hasher::update(std::string_view bytes) {
     const ULONG chunk = bytes.size() > 0x40000000U ? 0x40000000U : static_cast<ULONG>(bytes.size());
     auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data()));
     if (!BCRYPT_SUCCESS(BCryptHashData(context_->hash.get(), data, chunk, 0))) {
-      throw InstallerError(fmt::format("{} update failed", hash_name(context_->algorithm)));
+      throw InstallerError(locales::translate("net.error.hash_update",
+                                              {{"hash", std::string(hash_name(context_->algorithm))}}));
     }
     bytes.remove_prefix(chunk);
   }
@@ -71,7 +74,8 @@ std::string Hasher::hex() {
   unsigned char digest[64] = {};
   const auto length = static_cast<ULONG>(hex_length(context_->algorithm) / 2);
   if (!BCRYPT_SUCCESS(BCryptFinishHash(context_->hash.get(), digest, length, 0))) {
-    throw InstallerError(fmt::format("{} finalisation failed", hash_name(context_->algorithm)));
+    throw InstallerError(
+        locales::translate("net.error.hash_final", {{"hash", std::string(hash_name(context_->algorithm))}}));
   }
   std::string text;
   text.reserve(2 * length);

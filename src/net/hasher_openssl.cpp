@@ -5,6 +5,7 @@
 #include <array>
 
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 #include "net/checksum.hpp"
 
 namespace veltane::net {
@@ -25,7 +26,8 @@ Hasher::Hasher(HashAlgorithm algorithm) : context_(std::make_unique<Context>()) 
                          : algorithm == HashAlgorithm::sha512 ? EVP_sha512()
                                                               : EVP_md5();
   if (!context_->handle || EVP_DigestInit_ex(context_->handle.get(), digest, nullptr) != 1) {
-    throw InstallerError(fmt::format("{} is not available from OpenSSL", hash_name(algorithm)));
+    throw InstallerError(locales::translate(
+        "net.error.hash_unavailable", {{"hash", std::string(hash_name(algorithm))}, {"library", "OpenSSL"}}));
   }
 }
 
@@ -35,7 +37,8 @@ Hasher& Hasher::operator=(Hasher&&) noexcept = default;
 
 void Hasher::update(std::string_view bytes) {
   if (EVP_DigestUpdate(context_->handle.get(), bytes.data(), bytes.size()) != 1) {
-    throw InstallerError(fmt::format("{} update failed", hash_name(context_->algorithm)));
+    throw InstallerError(
+        locales::translate("net.error.hash_update", {{"hash", std::string(hash_name(context_->algorithm))}}));
   }
 }
 
@@ -43,7 +46,8 @@ std::string Hasher::hex() {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(context_->handle.get(), digest.data(), &length) != 1) {
-    throw InstallerError(fmt::format("{} finalisation failed", hash_name(context_->algorithm)));
+    throw InstallerError(
+        locales::translate("net.error.hash_final", {{"hash", std::string(hash_name(context_->algorithm))}}));
   }
   std::string text;
   text.reserve(2 * length);

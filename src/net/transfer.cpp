@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "errors.hpp"
+#include "locales/catalogue.hpp"
 #include "net/client.hpp"
 #include "net/redact.hpp"
 #include "net/request_plan.hpp"
@@ -115,9 +116,13 @@ std::string status_text(long status) {
 }
 
 const char* status_kind(long status) {
-  if (status >= 400 && status < 500) return "client error";
-  if (status >= 500 && status < 600) return "server error";
-  return "unexpected status";
+  if (status >= 400 && status < 500) return "net.status.client_error";
+  if (status >= 500 && status < 600) return "net.status.server_error";
+  return "net.status.unexpected";
+}
+
+std::string bytes_text(std::uint64_t bytes) {
+  return std::to_string(bytes);
 }
 
 }  // namespace
@@ -128,7 +133,8 @@ std::string decode_error_text(const std::string& url, std::string_view cause) {
     std::size_t end = cause.find("] ");
     if (end != std::string_view::npos) cause.remove_prefix(end + 2);
   }
-  return fmt::format("error decoding response body for url ({}): {}", redact_credentials(url), cause);
+  return locales::translate("net.error.decode",
+                            {{"url", redact_credentials(url)}, {"cause", std::string(cause)}});
 }
 
 Transfer::Transfer(std::string url, BodyLimit limit, BodySink sink)
@@ -171,16 +177,9 @@ size_t Transfer::receive(std::string_view piece) {
 void Transfer::check_limit(std::uint64_t size) const {
   if (size <= limit_.bytes) return;
   const std::string shown_url = redact_credentials(url_);
-  if (limit_.published) {
-    throw InstallerError(
-        fmt::format("The {} at {} is larger than its published size of {} bytes; the download "
-                    "was stopped.",
-                    limit_.kind, shown_url, limit_.bytes));
-  }
-  throw InstallerError(
-      fmt::format("The {} at {} is larger than {} bytes, the most the installer accepts for "
-                  "one; the download was stopped.",
-                  limit_.kind, shown_url, limit_.bytes));
+  throw InstallerError(locales::translate(
+      limit_.published ? "net.error.larger_than_published" : "net.error.larger_than_accepted",
+      {{"kind", locales::translate(limit_.kind)}, {"url", shown_url}, {"bytes", bytes_text(limit_.bytes)}}));
 }
 
 std::uint64_t Transfer::size_bound() const {
@@ -221,37 +220,39 @@ void Transfer::complete(CURLcode result) {
     // libcurl follows redirects to https only (see Client::configure); it has already moved its
     // effective address to the target it refused.
     const std::string target = easy_.info_text(CURLINFO_EFFECTIVE_URL).value_or("");
-    std::string message = fmt::format(
-        "error following redirect for url ({}): the server redirected to ({}), "
-        "which is not an https address; only https redirects are followed",
-        shown_url, redact_credentials(target));
+    std::string message = locales::translate("net.error.redirect_not_https",
+                                             {{"url", shown_url}, {"target", redact_credentials(target)}});
     log.debug("GET {} -> {}", shown_url, message);
     throw InstallerError(message);
   }
   if (result == CURLE_ABORTED_BY_CALLBACK && easy_.stall_watch().stalled) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(easy_.stall_watch().limit).count();
-    std::string message =
-        fmt::format("{} for url ({}): {}: Operation too slow: nothing was received for {} seconds",
-                    code == 0 ? "error sending request" : "error reading response body", shown_url,
-                    curl_easy_strerror(CURLE_OPERATION_TIMEDOUT), seconds);
+    std::string message = locales::translate(
+        "net.error.stalled",
+        {{"action", locales::translate(code == 0 ? "net.action.sending" : "net.action.reading")},
+         {"url", shown_url},
+         {"seconds", std::to_string(seconds)}});
     log.debug("GET {} -> {}", shown_url, message);
     throw InstallerError(message);
   }
   if (result != CURLE_OK && !(status_failed && result == CURLE_WRITE_ERROR)) {
     const std::string cause = describe_transfer_failure(
         {result, shown_url, error_text_.data(), easy_.info_long(CURLINFO_OS_ERRNO)});
-    const char* kind = result == CURLE_TOO_MANY_REDIRECTS ? "error following redirect"
-                       : code == 0                        ? "error sending request"
-                                                          : "error reading response body";
-    std::string message = fmt::format("{} for url ({}): {}", kind, shown_url, cause);
+    const char* action = result == CURLE_TOO_MANY_REDIRECTS ? "net.action.redirecting"
+                         : code == 0                        ? "net.action.sending"
+                                                            : "net.action.reading";
+    std::string message = locales::translate(
+        "net.error.transfer", {{"action", locales::translate(action)}, {"url", shown_url}, {"cause", cause}});
     log.debug("GET {} -> {}", shown_url, message);
     throw InstallerError(message);
   }
   if (status_failed) {
     auto final_url = easy_.info_text(CURLINFO_EFFECTIVE_URL).value_or(url_);
     log.debug("GET {} -> {}", shown_url, code);
-    throw InstallerError(fmt::format("HTTP status {} ({}) for url ({})", status_kind(code), status_text(code),
-                                     redact_credentials(final_url)));
+    throw InstallerError(
+        locales::translate("net.error.status", {{"kind", locales::translate(status_kind(code))},
+                                                {"status", status_text(code)},
+                                                {"url", redact_credentials(final_url)}}));
   }
   log.debug("GET {} -> {}, {} bytes", shown_url, code, received_);
 }
@@ -279,9 +280,11 @@ void FileDownload::complete(CURLcode result) {
                   files::AtomicFileMode::download);  // an empty body still makes an (empty) file
   const BodyLimit& limit = transfer_.limit();
   if (limit.published && transfer_.received_bytes() != limit.bytes) {
-    throw InstallerError(fmt::format("The {} at {} has {} bytes, not its published size of {} bytes",
-                                     limit.kind, redact_credentials(transfer_.url()),
-                                     transfer_.received_bytes(), limit.bytes));
+    throw InstallerError(
+        locales::translate("net.error.size_differs", {{"kind", locales::translate(limit.kind)},
+                                                      {"url", redact_credentials(transfer_.url())},
+                                                      {"received", bytes_text(transfer_.received_bytes())},
+                                                      {"bytes", bytes_text(limit.bytes)}}));
   }
   if (expected_) check_checksum(transfer_.url(), *expected_, hasher_->hex());
   file_->commit();
@@ -290,10 +293,10 @@ void FileDownload::complete(CURLcode result) {
 void check_checksum(const std::string& url, const Checksum& expected, const std::string& received) {
   if (received == expected.hex) return;
   throw InstallerError(
-      fmt::format("The file downloaded from {} does not match the checksum its repository "
-                  "publishes: expected {} {}, received {} {}",
-                  redact_credentials(url), hash_name(expected.algorithm), expected.hex,
-                  hash_name(expected.algorithm), received));
+      locales::translate("net.error.checksum_differs", {{"url", redact_credentials(url)},
+                                                        {"hash", std::string(hash_name(expected.algorithm))},
+                                                        {"expected", expected.hex},
+                                                        {"received", received}}));
 }
 
 }  // namespace veltane::net

@@ -25,16 +25,16 @@ namespace veltane::net {
 // (JSON); the limit holds for the decoded bytes, so a small compressed body cannot unpack past it.
 struct BodyLimit {
   std::uint64_t bytes = 0;
-  std::string_view kind;  // what the body is, for the message: "JSON document", "library jar", ...
+  std::string_view kind;  // what the body is, for the message: a catalogue key ("net.kind.library_jar")
   bool published = false;
   bool compressed = false;
 };
 
 // Real documents are kilobytes; the largest real library jars are a few megabytes.
-inline constexpr BodyLimit json_document_limit{16u << 20, "JSON document", false, true};
-inline constexpr BodyLimit checksum_file_limit{4u << 10, "checksum file"};
-inline constexpr BodyLimit library_jar_limit{64u << 20, "library jar"};
-inline constexpr BodyLimit server_jar_limit{512u << 20, "server jar"};
+inline constexpr BodyLimit json_document_limit{16u << 20, "net.kind.json_document", false, true};
+inline constexpr BodyLimit checksum_file_limit{4u << 10, "net.kind.checksum_file"};
+inline constexpr BodyLimit library_jar_limit{64u << 20, "net.kind.library_jar"};
+inline constexpr BodyLimit server_jar_limit{512u << 20, "net.kind.server_jar"};
 
 // A limit from a size the service published for the file.
 constexpr BodyLimit published_size(std::uint64_t bytes, std::string_view kind) {

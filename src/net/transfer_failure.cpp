@@ -1,11 +1,11 @@
 // Turns libcurl's result codes into the causes a person can act on.
 #include "net/transfer_failure.hpp"
 
-#include <fmt/format.h>
-
 #include <memory>
 #include <optional>
 #include <system_error>
+
+#include "locales/catalogue.hpp"
 
 namespace veltane::net {
 namespace {
@@ -52,14 +52,11 @@ bool untrusted_issuer(std::string_view detail) {
          !contains(detail, "expired") && !contains(detail, "EXPIRED");
 }
 
-constexpr std::string_view add_a_ca =
+constexpr const char* add_a_ca =
 #ifdef _WIN32
-    "If it uses a certificate from a private CA, name the CA's certificate file (PEM) in SSL_CERT_FILE, "
-    "or add the CA to the Windows certificate store.";
+    "net.cause.add_a_ca_windows";
 #else
-    "If it uses a certificate from a private CA, name the CA's certificate file (PEM) in SSL_CERT_FILE or a "
-    "folder of such files in SSL_CERT_DIR, or add it to the system's store (on Debian: copy it as a .crt "
-    "file to /usr/local/share/ca-certificates and run update-ca-certificates).";
+    "net.cause.add_a_ca";
 #endif
 
 // A handshake that failed because the server has no TLS version in common with us (we take 1.2 and later):
@@ -77,23 +74,28 @@ std::string describe_transfer_failure(const TransferFailure& failure) {
   switch (failure.result) {
     case CURLE_COULDNT_CONNECT: {
       const std::string where =
-          target && !target->port.empty() ? fmt::format("{} port {}", host, target->port) : host;
+          target && !target->port.empty()
+              ? locales::translate("net.cause.host_port", {{"host", host}, {"port", target->port}})
+              : host;
       if (failure.os_error != 0) {
-        return fmt::format("could not connect to {}: {}", where,
-                           std::system_category().message(static_cast<int>(failure.os_error)));
+        return locales::translate(
+            "net.cause.no_connection_because",
+            {{"host", where},
+             {"reason", std::system_category().message(static_cast<int>(failure.os_error))}});
       }
-      return fmt::format("could not connect to {}", where);
+      return locales::translate("net.cause.no_connection", {{"host", where}});
     }
     case CURLE_COULDNT_RESOLVE_HOST:
-      return fmt::format("could not resolve the host name {}", host);
+      return locales::translate("net.cause.unknown_host", {{"host", host}});
     case CURLE_PEER_FAILED_VERIFICATION: {
       std::string detail(failure.detail);
       if (constexpr std::string_view prefix = "SSL certificate problem: "; detail.starts_with(prefix)) {
         detail.erase(0, prefix.size());
       }
-      std::string text = fmt::format("the certificate of {} is not trusted", host);
-      if (!detail.empty()) text += fmt::format(" ({})", detail);
-      if (untrusted_issuer(detail)) text += fmt::format(". {}", add_a_ca);
+      std::string text = detail.empty() ? locales::translate("net.cause.untrusted", {{"host", host}})
+                                        : locales::translate("net.cause.untrusted_because",
+                                                             {{"host", host}, {"detail", detail}});
+      if (untrusted_issuer(detail)) text = locales::translate(add_a_ca, {{"cause", text}});
       return text;
     }
     case CURLE_SSL_CONNECT_ERROR:

@@ -1,13 +1,12 @@
 // download_verified: AtomicFile + Transfer with a SHA-1 over the streamed body.
 #include "net/verified_download.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "errors.hpp"
 #include "files/atomic_file.hpp"
+#include "locales/catalogue.hpp"
 #include "net/checksum.hpp"
 #include "net/redact.hpp"
 #include "net/transfer.hpp"
@@ -41,10 +40,12 @@ void download_verified(const std::string& url, const std::filesystem::path& dest
   transfer.perform();
   const std::string received = hash.hex();
   if (size != expected.size || received != lower(expected.sha1)) {
-    throw InstallerError(fmt::format(
-        "The file downloaded from {} does not match its published checksum: expected SHA-1 {} and {} bytes, "
-        "received SHA-1 {} and {} bytes",
-        redact_credentials(url), lower(expected.sha1), expected.size, received, size));
+    throw InstallerError(
+        locales::translate("net.error.download_differs", {{"url", redact_credentials(url)},
+                                                          {"expected", lower(expected.sha1)},
+                                                          {"expected_bytes", std::to_string(expected.size)},
+                                                          {"received", received},
+                                                          {"received_bytes", std::to_string(size)}}));
   }
   file.commit();
 }

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "locales/catalogue.hpp"
 #include "net/http.hpp"
 #include "net/redact.hpp"
 #include "net/request_plan.hpp"
@@ -21,9 +22,9 @@ void check_version_segment(const std::string& version) {
     if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == '?' || c == '#' || c == '%') plain = false;
   }
   if (!plain) {
-    throw InstallerError(
-        fmt::format("The Maven repository named an unusable version: {}",
-                    text::Json(version).dump(-1, ' ', false, text::Json::error_handler_t::replace)));
+    throw InstallerError(locales::translate(
+        "maven.error.unusable_version",
+        {{"version", text::Json(version).dump(-1, ' ', false, text::Json::error_handler_t::replace)}}));
   }
 }
 
@@ -95,8 +96,9 @@ std::optional<net::Checksum> find_checksum_beside(const std::string& file_url,
     if (!text) continue;
     std::optional<net::Checksum> checksum = net::parse_checksum_file(algorithm, *text);
     if (!checksum) {
-      throw InstallerError(fmt::format("The checksum file {} does not hold a {} digest",
-                                       net::redact_credentials(url), net::hash_name(algorithm)));
+      throw InstallerError(locales::translate(
+          "maven.error.no_digest",
+          {{"url", net::redact_credentials(url)}, {"hash", std::string(net::hash_name(algorithm))}}));
     }
     return checksum;
   }

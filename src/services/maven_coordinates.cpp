@@ -5,6 +5,7 @@
 
 #include "errors.hpp"
 #include "files/file_name.hpp"
+#include "locales/catalogue.hpp"
 #include "text/printable.hpp"
 
 namespace veltane::services {
@@ -16,9 +17,10 @@ void require_plain_part(std::string_view name, std::string_view what, std::strin
                         std::size_t added_bytes = 0) {
   if (const auto problem = files::file_name_problem(part, added_bytes)) {
     throw InstallerError(
-        fmt::format("The library name \"{}\" from the service cannot be a path in the libraries folder: its "
-                    "{} \"{}\" {}.",
-                    text::printable(name), what, text::printable(part), *problem));
+        locales::translate("maven.error.not_a_library_path", {{"name", text::printable(name)},
+                                                              {"part_name", locales::translate(what)},
+                                                              {"part", text::printable(part)},
+                                                              {"problem", *problem}}));
   }
 }
 
@@ -29,7 +31,7 @@ std::string split_artifact(std::string_view name) {
   const auto second = first == std::string_view::npos ? first : name.find(':', first + 1);
   if (second == std::string_view::npos) {
     throw InstallerError(
-        fmt::format("Invalid library name '{}': expected group:artifact:version", text::printable(name)));
+        locales::translate("maven.error.invalid_library_name", {{"name", text::printable(name)}}));
   }
   const auto group = name.substr(0, first);
   const auto artifact = name.substr(first + 1, second - first - 1);
@@ -39,14 +41,14 @@ std::string split_artifact(std::string_view name) {
   for (std::size_t start = 0;;) {
     const auto dot = group.find('.', start);
     const auto segment = group.substr(start, dot == std::string_view::npos ? dot : dot - start);
-    require_plain_part(name, "group part", segment);
+    require_plain_part(name, "maven.part.group", segment);
     group_path.append(segment);
     if (dot == std::string_view::npos) break;
     group_path += '/';
     start = dot + 1;
   }
-  require_plain_part(name, "artifact", artifact);
-  require_plain_part(name, "version", version);
+  require_plain_part(name, "maven.part.artifact", artifact);
+  require_plain_part(name, "maven.part.version", version);
   // The jar's own name: artifact, "-", version, ".jar".
   require_plain_part(name, "version", version, artifact.size() + 5);
   return fmt::format("{}/{}/{}/{}-{}.jar", group_path, artifact, version, artifact, version);

@@ -3,6 +3,7 @@
 
 #include "errors.hpp"
 #include "install/version_selection.hpp"
+#include "locales/catalogue.hpp"
 #include "support/error_of.hpp"
 
 namespace veltane::install {
@@ -107,6 +108,17 @@ TEST(LoaderType, MatchedWithoutRegardToCase) {
   for (const char* text : {"", "forge", "quilt ", "fabricc", "fabri"}) {
     EXPECT_EQ(error_of([&] { get_loader_type(text); }), "Unsupported loader type!") << text;
   }
+}
+
+// The terminal keeps these errors in English in every language; the window says them in its own.
+TEST(LoaderType, TheErrorIsEnglishOnTheTerminalAndTranslatedInTheWindow) {
+  locales::set_current_locale("de");
+  EXPECT_EQ(error_of([] { get_loader_type("forge"); }), "Unsupported loader type!");
+  locales::set_wording(locales::Wording::window);
+  EXPECT_EQ(error_of([] { get_loader_type("forge"); }), "Nicht unterstützter Loader-Typ!");
+  EXPECT_EQ(error_of([] { get_loader_version("latest", {}); }), "In der Liste ist keine Loader-Version");
+  locales::set_wording(locales::Wording::terminal);
+  locales::set_current_locale("en");
 }
 
 TEST(LoaderVersion, LatestIsTheFirstListedWhateverItsStability) {
