@@ -24,9 +24,11 @@ ENGLISH = re.compile(
 # What is shown as typed or named by others: product names, paths and addresses, an HTTP reason phrase
 # after its code, the system's own message for an errno.
 KEPT = re.compile(
-    r"Veltane Standard Libraries|https?://\S+|(?<![\w.])/[^\s()（）「」“”«»„\"]*|\b\d{3}( [A-Z][A-Za-z']*)+|"
-    r"\b[A-Z][a-z]+( [a-z]+)* \(os error \d+\)|java -jar")
-ROLES = {"label", "push button", "check box", "radio button", "combo box", "text", "frame", "dialog", "alert"}
+    r"Veltane Standard Libraries|https?://\S+|(?<![\w.])/[^\s()（）「」“”«»„\"]*|\b\d{3}(\s[A-Z][A-Za-z']*)+|"
+    r"\b[A-Z][a-z]+(\s[a-z]+)*\s\(os\serror\s\d+\)|java\s-jar")
+# (A GTK message dialog's own accessible name is its kind in GTK's language, "Error" under LANG=C: its title,
+# which the window sets, is read from X instead.)
+ROLES = {"label", "push button", "check box", "radio button", "combo box", "text", "frame"}
 
 
 def catalogue(language: str) -> dict[str, str]:
@@ -68,8 +70,8 @@ def fail_installation(window, tr, emulator, folder, fault: str | None):
     window.type_into(tr["gui.ui.install_location"], str(folder))
     wait_until(lambda: window.enabled(tr["gui.button.install"]), "Install enabled", window.process)
     window.press(tr["gui.button.install"])
-    _, dialog = window.dialog(tr["gui.error.failed_to_install"])
-    texts = shown_texts(window, dialog) + window.dialog_texts(dialog)
+    title, dialog = window.dialog(tr["gui.error.failed_to_install"])
+    texts = [title] + shown_texts(window, dialog) + window.dialog_texts(dialog)
     window.press(tr["gui.button.ok"], within=dialog)
     wait_until(lambda: window._dialog_accessible() is None, "the dialog gone", window.process)
     emulator.clear_faults()
