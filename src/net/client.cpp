@@ -17,6 +17,7 @@
 
 #include "errors.hpp"
 #include "net/redact.hpp"
+#include "net/trust_store.hpp"
 #include "runtime/interrupt.hpp"
 #include "runtime/logging.hpp"
 #include "settings.hpp"
@@ -203,15 +204,17 @@ void Client::configure(EasyHandle& easy, const std::string& url) const {
   // (Schannel on older Windows, or an OpenSSL configured to allow them).
   easy.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   easy.set_if_built_in(CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  // libcurl ignores the OpenSSL variables; the built-in store path stays as the system store.
-  // HTTPS proxies are verified against the same trust.
-  if (auto file = environment("SSL_CERT_FILE")) {
-    easy.set(CURLOPT_CAINFO, file->c_str());
-    easy.set_if_built_in(CURLOPT_PROXY_CAINFO, file->c_str());
+  // libcurl ignores the OpenSSL variables, and a libcurl built without a store of its own (the portable
+  // download's) is told where this system keeps its certificates. HTTPS proxies are verified against the
+  // same trust.
+  const TrustStore trust = trust_store();
+  if (trust.file) {
+    easy.set(CURLOPT_CAINFO, trust.file->c_str());
+    easy.set_if_built_in(CURLOPT_PROXY_CAINFO, trust.file->c_str());
   }
-  if (auto dir = environment("SSL_CERT_DIR")) {
-    easy.set_if_built_in(CURLOPT_CAPATH, dir->c_str());
-    easy.set_if_built_in(CURLOPT_PROXY_CAPATH, dir->c_str());
+  if (trust.dir) {
+    easy.set_if_built_in(CURLOPT_CAPATH, trust.dir->c_str());
+    easy.set_if_built_in(CURLOPT_PROXY_CAPATH, trust.dir->c_str());
   }
 
   // libcurl reads every proxy variable except upper-case HTTP_PROXY (a CGI safety rule that does not
