@@ -6,6 +6,7 @@ function(veltane_layer name)
   add_library(veltane_${name} STATIC ${arg_SOURCES})
   target_include_directories(veltane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(veltane_${name}
-    PUBLIC ${arg_LAYERS} nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt Threads::Threads veltane_sanitizers
+    PUBLIC ${arg_LAYERS} nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt-header-only Threads::Threads
+           veltane_sanitizers
     PRIVATE veltane_warnings ${arg_PRIVATE})
 endfunction()

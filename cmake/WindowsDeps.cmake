@@ -34,13 +34,13 @@ set_target_properties(PkgConfig::MINIZIP PROPERTIES
   INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 
 # nlohmann json, CLI11, fmt, spdlog and date: one folder of headers.
-foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 fmt::fmt spdlog::spdlog)
+foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 fmt::fmt-header-only spdlog::spdlog)
   add_library(${target} INTERFACE IMPORTED)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${deps}/header-only)
 endforeach()
-set_target_properties(fmt::fmt PROPERTIES INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY)
+set_target_properties(fmt::fmt-header-only PROPERTIES INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY)
 set_target_properties(spdlog::spdlog PROPERTIES INTERFACE_COMPILE_DEFINITIONS SPDLOG_FMT_EXTERNAL
-                                                INTERFACE_LINK_LIBRARIES fmt::fmt)
+                                                INTERFACE_LINK_LIBRARIES fmt::fmt-header-only)
 
 # wxMSW for the window program, built statically into the same folder when scripts/build-windows.sh builds
 # it. Its wx-config is told that folder as its prefix: the cache builds it elsewhere and moves it there.

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Tries both Debian packages as a new user gets them, in a minimal Debian 12 root made with mmdebstrap:
+# Tries both Debian packages as a new user gets them, in a minimal Debian root made with mmdebstrap (Debian
+# 12, bookworm, unless --suite names another release, such as trixie for Debian 13):
 # installs veltane-installer and veltane-installer-gui (without recommended packages), starts the window
 # under an X server inside the root against the service emulator, waits until it shows its window with
 # the game versions filled in, and prints the window tree and what the packages pulled in.
 #
 # Not run by the tests: it downloads a Debian base system and the window's libraries (minutes). Needs root
-# (for chroot). Usage: scripts/try-gui-package-in-chroot.sh   (the packages: cpack on build/)
+# (for chroot). Usage: scripts/try-gui-package-in-chroot.sh [--suite SUITE] [PACKAGE.deb…]
+# (default: both packages, by cpack on build/)
 set -euo pipefail
 export LC_ALL=C
 here="$(cd "$(dirname "$0")/.." && pwd)"
 self="$here/scripts/$(basename "$0")"
 suite=bookworm
+if [ "${1:-}" = "--suite" ]; then suite=$2; shift 2; fi
 mirror=${VELTANE_CHROOT_MIRROR:-http://deb.debian.org/debian}
 
 say() { printf '%s\n' "$*" >&2; }
@@ -66,7 +69,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cpack -G DEB --config "$here/build/CPackConfig.cmake" -B "$work/debs" > "$work/cpack.log"
+if [ $# -ge 1 ]; then
+  mkdir "$work/debs"
+  cp "$@" "$work/debs/"
+else
+  cpack -G DEB --config "$here/build/CPackConfig.cmake" -B "$work/debs" > "$work/cpack.log"
+fi
 ls "$work"/debs/veltane-installer-gui_*.deb >/dev/null 2>&1 || fail "no veltane-installer-gui package: build/ has no window"
 
 mkdir "$work/emulator"

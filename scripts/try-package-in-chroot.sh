@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Tries the Debian package as a new user gets it, in a minimal Debian 12 root made with mmdebstrap:
+# Tries the Debian package as a new user gets it, in a minimal Debian root made with mmdebstrap (Debian 12,
+# bookworm, unless --suite names another release, such as trixie for Debian 13):
 # installs it without and then with recommended packages, each time runs a listing, a client installation
 # and `server … run` without Java against the service emulator, removes the package again and checks that
 # nothing of it is left. Prints what each installation pulled in: packages and installed size.
 #
 # Not run by the tests: it downloads a Debian base system and takes minutes. Needs root (for chroot).
-# Usage: scripts/try-package-in-chroot.sh [PACKAGE.deb]   (default: cpack on build/)
+# Usage: scripts/try-package-in-chroot.sh [--suite SUITE] [PACKAGE.deb]   (default: cpack on build/)
 set -euo pipefail
 export LC_ALL=C  # sort and join agree on the order
 here="$(cd "$(dirname "$0")/.." && pwd)"
 self="$here/scripts/$(basename "$0")"
 suite=bookworm
+if [ "${1:-}" = "--suite" ]; then suite=$2; shift 2; fi
 mirror=${VELTANE_CHROOT_MIRROR:-http://deb.debian.org/debian}
 
 say() { printf '%s\n' "$*" >&2; }

@@ -49,6 +49,40 @@ def field(deb: Path, name: str) -> str:
                           timeout=60).stdout.strip()
 
 
+def test_every_dependency_can_be_met_on_debian_12_and_13(packages):
+    """Each Depends relation names a package (or a name a package provides, such as Debian 13's
+    libcurl4t64 for libcurl4) in a version that both releases' lists in packaging/deb/releases offer."""
+    for deb in packages:
+        assert not any(name in field(deb, "Depends") for name in ("libfmt", "libspdlog")), deb.name
+    checked = subprocess.run([str(REPO / "scripts/check-deb-depends.py"), *map(str, packages)], capture_output=True,
+                             text=True, timeout=300)
+    assert checked.returncode == 0, checked.stderr
+
+
+def test_the_depends_check_finds_relations_a_release_cannot_meet(tmp_path):
+    """The check itself, on relations each list can and cannot meet."""
+    import importlib.util  # noqa: PLC0415
+
+    spec = importlib.util.spec_from_file_location("check_deb_depends", REPO / "scripts/check-deb-depends.py")
+    check = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(check)
+    listing = tmp_path / "release.txt"
+    listing.write_text("# a release\nlibc6 2.36-9\nlibcurl4 8.14.1-2 libcurl4t64\nlibfoo1 - libfoo1t64\n")
+    offered = check.read_release(listing)
+    cases = [
+        ("libc6 (>= 2.34)", []),
+        ("libc6 (>= 2.38)", ["libc6 (>= 2.38)"]),
+        ("libcurl4 (>= 7.16.2)", []),  # through the package that provides it, with its version
+        ("libfoo1", []),
+        ("libfoo1 (>= 1.0)", ["libfoo1 (>= 1.0)"]),  # provided without a version: only an unversioned relation
+        ("libfmt9 (>= 9.1.0+ds1)", ["libfmt9 (>= 9.1.0+ds1)"]),
+        ("libfmt9 | libc6", []),
+        ("libc6 (>= 2.34), libspdlog1.10-fmt9 (>= 1:1.10.0)", ["libspdlog1.10-fmt9 (>= 1:1.10.0)"]),
+    ]
+    for depends, unmet in cases:
+        assert check.unmet(depends, offered) == unmet, depends
+
+
 def test_package_relations_and_version(unpacked):
     deb, root = unpacked
     assert field(deb, "Package") == "veltane-installer"
