@@ -1,6 +1,8 @@
 // Turns libcurl's result codes into the causes a person can act on.
 #include "net/transfer_failure.hpp"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <optional>
 #include <system_error>
