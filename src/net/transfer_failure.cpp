@@ -102,8 +102,8 @@ std::string describe_transfer_failure(const TransferFailure& failure) {
     }
     case CURLE_SSL_CONNECT_ERROR:
       if (old_tls_only(failure.detail)) {
-        return fmt::format("{} offers no TLS version this installer accepts: it needs TLS 1.2 or later ({})",
-                           host, failure.detail);
+        return locales::translate("net.cause.old_tls",
+                                  {{"host", host}, {"detail", std::string(failure.detail)}});
       }
       return curl_cause(failure);
     default:
