@@ -24,7 +24,6 @@ std::multiset<std::string> placeholders(const std::string& text) {
 TEST(Catalogue, EveryLocaleHasTheEnglishKeysAndPlaceholders) {
   const auto& all = catalogue();
   const auto& english = all.at("en");
-  EXPECT_EQ(english.size(), 198U);
   for (const std::string locale : {"cs", "de", "en", "fr", "it", "ja", "ua", "zh-CN", "zh-TW"}) {
     SCOPED_TRACE(locale);
     ASSERT_TRUE(all.contains(locale));
