@@ -75,9 +75,12 @@ std::string read_jar_manifest_attribute(const std::filesystem::path& jar, std::s
   return attribute_from_jar(files::read_file(jar), attribute);
 }
 
-std::optional<std::string> read_folded_jar_manifest_attribute(const std::filesystem::path& jar,
-                                                              std::string_view attribute) {
-  const std::string manifest = manifest_of(files::read_file(jar));
+std::string read_jar_manifest(const std::filesystem::path& jar) {
+  return manifest_of(files::read_file(jar));
+}
+
+std::optional<std::string> find_folded_manifest_attribute(std::string_view manifest,
+                                                          std::string_view attribute) {
   std::string unfolded;
   unfolded.reserve(manifest.size());
   for (std::size_t at = 0; at < manifest.size(); ++at) {
@@ -91,6 +94,11 @@ std::optional<std::string> read_folded_jar_manifest_attribute(const std::filesys
     unfolded += manifest[at];
   }
   return find_manifest_attribute(unfolded, attribute);
+}
+
+std::optional<std::string> read_folded_jar_manifest_attribute(const std::filesystem::path& jar,
+                                                              std::string_view attribute) {
+  return find_folded_manifest_attribute(read_jar_manifest(jar), attribute);
 }
 
 std::string read_jar_manifest_attribute_from_bytes(std::string_view jar, std::string_view attribute) {
@@ -191,6 +199,10 @@ void write_launch_manifest(const LaunchManifestInputs& inputs,
     if (out.size() >= piece_bytes) flush();
   }
   out.append(line_end);
+
+  for (const auto& [name, value] : inputs.extra_attributes) {
+    out.append(wrap_manifest_line(name + ": " + value)).append(line_end);
+  }
 
   // The CR before the line end leaves an empty line, which closes the main section.
   out.append(wrap_manifest_line("Minecraft-Version: " + inputs.game_version + "\r")).append(line_end);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veltane::archive {
@@ -28,6 +29,11 @@ std::string read_jar_manifest_attribute(const std::filesystem::path& jar, std::s
 // written; nothing when no line carries it. Errors as read_jar_manifest_attribute.
 std::optional<std::string> read_folded_jar_manifest_attribute(const std::filesystem::path& jar,
                                                               std::string_view attribute);
+// The jar's manifest as text: errors as read_jar_manifest_attribute, less the missing attribute.
+std::string read_jar_manifest(const std::filesystem::path& jar);
+// find_manifest_attribute over `manifest` with its continuation lines joined first.
+std::optional<std::string> find_folded_manifest_attribute(std::string_view manifest,
+                                                          std::string_view attribute);
 // The same over a jar held in memory.
 std::string read_jar_manifest_attribute_from_bytes(std::string_view jar, std::string_view attribute);
 
@@ -44,6 +50,9 @@ struct LaunchManifestInputs {
   // The class path, in this order: files relative to the server folder (where the launch archive is),
   // "/"-separated. Held by the caller: twenty thousand entries are not copied.
   std::span<const std::string> class_path;
+  // Further main-section attributes (name, value), written after the class path in this order; the
+  // JVM ignores attributes it does not know.
+  std::vector<std::pair<std::string, std::string>> extra_attributes;
   std::string game_version;
 };
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -148,8 +149,15 @@ void run_command(CommandLine command_line) {
     const install::InstallationReport report = install_with_progress(std::move(request));
     if (report.result == install::InstallationResult::Installed) {
       print_completion();
-      // Text from the services (versions, names) may be in it: nothing in it may drive the terminal.
-      if (!report.next_step.empty()) std::fputs((text::printable(report.next_step) + "\n").c_str(), stdout);
+      // Text from the services (versions, names) may be in it: nothing in it may drive the terminal. It may
+      // be more than one line (a server run's why and its EULA step).
+      std::string_view lines = report.next_step;
+      while (!lines.empty()) {
+        const auto end = lines.find('\n');
+        std::fputs((text::printable(lines.substr(0, end)) + "\n").c_str(), stdout);
+        if (end == std::string_view::npos) break;
+        lines.remove_prefix(end + 1);
+      }
     }
   }
 }

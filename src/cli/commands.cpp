@@ -47,7 +47,8 @@ std::vector<OptionRecord> with_install_options(std::vector<OptionRecord> options
                      .names = "--loader-version",
                      .kind = Kind::Text,
                      .value_name = "VERSION",
-                     .help = "Loader version to use",
+                     .help = "Loader version to use: a version, \"latest\" (the newest listed, which may be a "
+                             "beta) or \"stable\" (the newest stable one, recommended for servers)",
                      .default_value = "latest"});
   options.push_back({.key = "exclude-wendle",
                      .names = "--exclude-wendle",

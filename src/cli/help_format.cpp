@@ -124,4 +124,23 @@ std::string HelpFormatter::make_usage(const CLI::App* app, std::string name) con
   return usage + "\n";
 }
 
+std::string HelpFormatter::make_footer(const CLI::App* app) const {
+  const std::string footer = app->get_footer();
+  if (footer.empty()) return {};
+  std::string out;
+  std::size_t line = 0;
+  for (const std::string& word : help_words(footer)) {
+    if (line > 0 && line + 1 + word.size() > width_) {
+      out += '\n';
+      line = 0;
+    } else if (line > 0) {
+      out += ' ';
+      ++line;
+    }
+    out += word;
+    line += word.size();
+  }
+  return out + "\n";
+}
+
 }  // namespace veltane::cli

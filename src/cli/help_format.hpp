@@ -41,6 +41,8 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_option_desc(const CLI::Option* option) const override;
   std::string make_subcommand(const CLI::App* subcommand) const override;
   std::string make_usage(const CLI::App* app, std::string name) const override;
+  // The text after the help page, wrapped at spaces to the width like the descriptions.
+  std::string make_footer(const CLI::App* app) const override;
 
  private:
   std::size_t width_ = 80;

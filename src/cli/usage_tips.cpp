@@ -55,9 +55,14 @@ std::string closest_to_unexpected(const CLI::App& app, const HelpFormatter& form
   return {};
 }
 
-// The words the parser could not place, in the order they were written (CLI11 gives them otherwise).
+// The words the parser could not place, in the order they were written (CLI11 gives them otherwise). A
+// subcommand hands what follows "--" back to the commands above it, when it takes no positional words.
 std::vector<std::string> unexpected_words(const CLI::App* command, const std::vector<std::string>& words) {
-  std::vector<std::string> left = command->remaining();
+  std::vector<std::string> left;
+  for (const CLI::App* level = command; level != nullptr; level = level->get_parent()) {
+    const auto words_left = level->remaining();
+    left.insert(left.end(), words_left.begin(), words_left.end());
+  }
   std::vector<std::string> ordered;
   for (const auto& word : words) {
     const auto found = std::find(left.begin(), left.end(), word);
@@ -117,6 +122,14 @@ std::vector<std::string> subcommand_names(const CLI::App* command) {
 
 namespace {
 
+// Words after "--" given to `server … run`: the admin wants them to reach the server, which takes its
+// settings from server.properties instead.
+std::string words_for_the_server(const CLI::App* command, const std::vector<std::string>& words) {
+  if (command->get_name() != "run" || std::find(words.begin(), words.end(), "--") == words.end()) return {};
+  return "'run' passes no words to the server: set its port and other settings in server.properties in the "
+         "server's folder, and Java options with --args";
+}
+
 std::string tip_for(const CLI::App& app, const HelpFormatter& formatter, const CLI::App* command,
                     const CLI::ParseError& error) {
   if (auto tip = misplaced_option(app); !tip.empty()) return tip;
@@ -139,7 +152,9 @@ UsageMessage usage_message(const CLI::App& app, const HelpFormatter& formatter, 
     // CLI11 checks required options before it looks at the words left over.
     if (const auto unexpected = unexpected_words(command, words); !unexpected.empty()) {
       usage.message = unexpected_message(unexpected);
-      if (auto tip = misplaced_option(app); !tip.empty()) {
+      if (auto server_tip = words_for_the_server(command, words); !server_tip.empty()) {
+        usage.tip = std::move(server_tip);
+      } else if (auto tip = misplaced_option(app); !tip.empty()) {
         usage.tip = std::move(tip);
       } else {
         usage.tip = closest_to_unexpected(app, formatter, command, unexpected.front());

@@ -89,9 +89,7 @@ InstallationReport install_server(const ServerRequest& command, const runtime::P
     if (command.run) {
       std::optional<std::vector<std::string>> java_args;
       if (command.run->args) java_args = split_java_arguments(*command.run->args);
-      // The server is running: what to do next is up to it.
-      return InstallationReport{
-          server::install_and_run(selection, command.dir, command.run->java, java_args, progress), {}};
+      return server::install_and_run(selection, command.dir, command.run->java, java_args, progress);
     }
     return InstallationReport{InstallationResult::Installed,
                               server::install(selection, command.dir, command.download_minecraft, progress)};

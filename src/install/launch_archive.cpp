@@ -74,6 +74,7 @@ void write_launch_archive(const LaunchArchiveInputs& inputs) {
   manifest.main_class = inputs.launch_main_class;
   manifest.class_path = inputs.class_path;
   manifest.game_version = inputs.game_version;
+  manifest.extra_attributes = inputs.extra_attributes;
   if (inputs.wendle_jar) {
     manifest.launcher_manifest = launcher_manifest(inputs.launcher_archive);
     const auto wendle_jar = files::portable_relative_path(*inputs.wendle_jar, inputs.server_dir);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "services/loader_type.hpp"
@@ -32,6 +33,8 @@ struct LaunchArchiveInputs {
   std::vector<std::string> jvm_args;
   // The server launcher jar (resources::server_launcher_jar in the program).
   std::string_view launcher_archive;
+  // What the installation is (install/installation_record.hpp), as manifest attributes after the class path.
+  std::vector<std::pair<std::string, std::string>> extra_attributes;
 };
 
 // <server_dir>/<loader id>-server-launch.jar

@@ -42,8 +42,9 @@ void prefetch_selection(const InstallOptions& options, bool installing) {
   if (const auto type = find_loader_type(options.loader_type))
     services::meta::prefetch_loader_versions(options.gen, *type);
   prefetch_minecraft_information(options.gen);
-  if (!installing) return;
+  // A server run compares the installed generation with it, so it is asked for either way.
   if (!options.gen) prefetch_document(services::meta::intermediary_generations_url());
+  if (!installing) return;
   prefetch_document(services::meta::profile_libraries_url(options.minecraft_version, options.gen));
 }
 

@@ -18,9 +18,9 @@ enum class WendleNeeds { version, version_and_checksum, version_checksum_and_fil
 void prefetch_wendle(WendleNeeds needs);
 
 // Before the selection, in the order the selection reads them: the chosen loader's versions, the game
-// manifest and the intermediary table. With `installing` also what the installers read next that needs
-// none of their answers, so that it does not wait a round trip behind them: the generations record
-// (without --gen) and the library list under the game version as typed. The intermediary table names the
+// manifest, the intermediary table and the generations record (without --gen). With `installing` also
+// what the installers read next that needs none of their answers, so that it does not wait a round trip
+// behind them: the library list under the game version as typed. The intermediary table names the
 // game as typed for nearly every version; when it does not, that answer is not used and the installer
 // asks for the list under the table's name, as it would have anyway.
 void prefetch_selection(const InstallOptions& options, bool installing);

@@ -22,7 +22,9 @@
 #include "files/leftovers.hpp"
 #include "files/read_file.hpp"
 #include "files/temporary_file.hpp"
+#include "install/installation_record.hpp"
 #include "install/launch_archive.hpp"
+#include "install/library_cleanup.hpp"
 #include "install/prefetch.hpp"
 #include "locales/catalogue.hpp"
 #include "net/http.hpp"
@@ -312,6 +314,7 @@ struct ServerDocument {
   // name wins, and the same inputs give the same archive, whatever order the downloads finish in.
   std::vector<std::string> class_path;
   std::optional<fs::path> wendle_jar;
+  std::optional<std::string> wendle_version;
 };
 
 // Makes the folder the user named, when missing, checks that files can be made in it, and returns where it
@@ -388,6 +391,7 @@ void start_downloads(net::ParallelDownloads& downloads, ServerDocument& document
   const std::string wendle_jar = fmt::format("{}/net/veltanemc/wendle/{}{}{}", libraries_folder,
                                              wendle_jar_prefix, version.version, jar_suffix);
   document.wendle_jar = server_dir / os::path_from_utf8(wendle_jar);
+  document.wendle_version = version.version;
   document.class_path.push_back(wendle_jar);
   // The library downloads keep going while the checksum is looked up.
   std::optional<net::Checksum> checksum = services::maven::find_published_checksum(
@@ -429,7 +433,7 @@ void read_loader_main_class(ServerDocument& document, const fs::path& libraries_
 
 // The last use of the document: its class path moves into the archive's inputs.
 void write_server_launch_archive(const InstallSelection& selection, ServerDocument& document,
-                                 const fs::path& canonical_dir) {
+                                 const fs::path& canonical_dir, const InstallationRecord& record) {
   filesystem_call([&] {
     if (!fs::exists(canonical_dir)) fs::create_directories(canonical_dir);
   });
@@ -441,7 +445,8 @@ void write_server_launch_archive(const InstallSelection& selection, ServerDocume
                                            .launch_main_class = document.classes.launch_main_class,
                                            .loader_main_class = document.classes.loader_main_class,
                                            .jvm_args = document.jvm_args,
-                                           .launcher_archive = resources::server_launcher_jar});
+                                           .launcher_archive = resources::server_launcher_jar,
+                                           .extra_attributes = record_attributes(record)});
 }
 
 void download_game_jar(const InstallSelection& selection, const fs::path& canonical_dir,
@@ -458,6 +463,52 @@ void download_game_jar(const InstallSelection& selection, const fs::path& canoni
 
 }  // namespace
 
+namespace {
+
+bool is_file(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && !error;
+}
+
+// The manifest of the launch archive at `archive`, when there is one that reads.
+std::optional<InstalledServer> installed_server(const fs::path& archive) {
+  if (!is_file(archive)) return std::nullopt;
+  try {
+    return read_installed_server(archive::read_jar_manifest(archive));
+  } catch (const InstallerError&) {
+    return std::nullopt;
+  }
+}
+
+// The libraries that the installation being replaced recorded as written and that neither the new one
+// nor the other loader's installation in the folder names. Read before the archive is replaced.
+std::vector<std::string> libraries_to_remove(const fs::path& canonical_dir, services::LoaderType type,
+                                             const std::vector<std::string>& new_class_path) {
+  const auto replaced = installed_server(launch_archive_path(canonical_dir, type));
+  if (!replaced || !replaced->record) return {};
+  std::vector<std::vector<std::string>> still_used;
+  for (const services::LoaderType other : services::all_loader_types) {
+    if (other == type) continue;
+    if (auto installed = installed_server(launch_archive_path(canonical_dir, other)))
+      still_used.push_back(std::move(installed->class_path));
+  }
+  return obsolete_libraries(replaced->class_path, new_class_path, still_used);
+}
+
+}  // namespace
+
+InstallationRecord requested_record(const InstallSelection& selection) {
+  return InstallationRecord{
+      .game_version = selection.game_version.id,
+      .loader_type = selection.loader_type,
+      .loader_version = selection.loader_version.version,
+      .generation = selection.generation ? *selection.generation
+                                         : services::meta::fetch_intermediary_generations().stable,
+      .wendle = selection.include_wendle,
+      .wendle_version = std::nullopt,
+  };
+}
+
 void install_path(const InstallSelection& selection, const fs::path& entered_dir, bool download_server,
                   const runtime::Progress& progress) {
   const fs::path canonical_dir = prepare_folder(selection, entered_dir, progress);
@@ -472,13 +523,41 @@ void install_path(const InstallSelection& selection, const fs::path& entered_dir
   start_downloads(downloads, document, selection, canonical_dir, download_progress);
   join_downloads(downloads, download_progress, progress);
   read_loader_main_class(document, libraries_dir);
-  write_server_launch_archive(selection, document, canonical_dir);
+  InstallationRecord record = requested_record(selection);
+  record.wendle_version = document.wendle_version;
+  const std::vector<std::string> unused =
+      libraries_to_remove(canonical_dir, selection.loader_type, document.class_path);
+  write_server_launch_archive(selection, document, canonical_dir, record);
+  // Only once the new installation's archive is in place: a failure before leaves the old one whole.
+  remove_libraries(canonical_dir, unused);
   if (download_server) download_game_jar(selection, canonical_dir, progress);
   // A killed run may have left partial downloads and a temporary launch archive; only the folders this
   // installation writes are searched, never the server's worlds.
   files::remove_leftovers(canonical_dir, files::Depth::folder_only);
   files::remove_leftovers(libraries_dir, files::Depth::with_subfolders);
 }
+
+namespace {
+
+// The game asks its admin to accept its EULA on the first start: the server then writes eula.txt and
+// stops. The installer never accepts it for them; it says so until the file says it is accepted.
+bool eula_accepted(const fs::path& folder) {
+  try {
+    const std::string text = files::read_file(folder / "eula.txt");
+    return text.find("eula=true") != std::string::npos;
+  } catch (const InstallerError&) {
+    return false;
+  }
+}
+
+std::string with_eula_step(std::string line, const fs::path& folder) {
+  if (eula_accepted(folder)) return line;
+  const std::string eula = translate("server.info.eula_step", {{"dir", text::path_text(folder)}});
+  if (line.empty()) return eula;
+  return line + " " + eula;
+}
+
+}  // namespace
 
 std::string install(const InstallSelection& selection, const fs::path& server_dir, bool download_server,
                     const runtime::Progress& progress) {
@@ -495,54 +574,36 @@ std::string install(const InstallSelection& selection, const fs::path& server_di
   if (!fs::is_regular_file(folder / "server.jar", error)) {
     return translate("server.info.next_step_without_game_jar", arguments);
   }
-  return translate("server.info.next_step", arguments);
+  return with_eula_step(translate("server.info.next_step", arguments), folder);
 }
 
 namespace {
 
-std::string_view trim_ascii_whitespace(std::string_view text) {
-  constexpr std::string_view whitespace = " \t\n\f\r";
-  const auto first = text.find_first_not_of(whitespace);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(whitespace);
-  return text.substr(first, last - first + 1);
-}
-
-bool is_file(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error) && !error;
-}
-
-// Every file the launch archive's class path names (relative to the server folder, where the archive
-// is) is there.
-bool class_path_present(const fs::path& launch_archive) {
-  const auto class_path = archive::read_folded_jar_manifest_attribute(launch_archive, "Class-Path");
-  if (!class_path) return false;
-  std::string_view entries = *class_path;
-  while (!entries.empty()) {
-    const auto end = entries.find(' ');
-    const std::string_view entry = entries.substr(0, end);
-    if (!entry.empty() && !is_file(launch_archive.parent_path() / os::path_from_utf8(entry))) return false;
-    if (end == std::string_view::npos) break;
-    entries.remove_prefix(end + 1);
+// Why the folder's installation is not the one to start: nothing when it is the one `requested` names
+// (asked for only when there is a record to compare it with) and complete; otherwise one line saying why
+// it is installed again, empty when there is no installation of this loader at all.
+template <class Requested>
+std::optional<std::string> reason_to_install(const fs::path& launch_archive, const Requested& requested) {
+  if (!is_file(launch_archive)) return std::string();
+  const fs::path folder = launch_archive.parent_path();
+  const auto incomplete = [](const std::string& file) {
+    return translate("server.info.reinstalling_incomplete", {{"file", file}});
+  };
+  const std::optional<InstalledServer> installed = installed_server(launch_archive);
+  if (!installed) return incomplete(os::utf8_of(launch_archive.filename()));
+  const InstallationRecord wanted = requested();
+  if (!installed->record) {
+    return translate("server.info.reinstalling_unrecorded",
+                     {{"loader", std::string(services::display_name(wanted.loader_type))},
+                      {"loader_version", wanted.loader_version}});
   }
-  return true;
-}
-
-// An installation that a server can start from: the launch archive for this game version, every file of
-// its class path, and the game's server jar. Anything less (a failed or interrupted installation, files
-// removed since) is installed again.
-bool installation_present(const fs::path& launch_archive, const std::string& game_version_id) {
-  try {
-    if (!is_file(launch_archive)) return false;
-    if (trim_ascii_whitespace(archive::read_jar_manifest_attribute(launch_archive, "Minecraft-Version")) !=
-        game_version_id) {
-      return false;
-    }
-    return class_path_present(launch_archive) && is_file(launch_archive.parent_path() / "server.jar");
-  } catch (const std::exception&) {
-    return false;
+  if (std::string reason = reinstall_reason(*installed->record, wanted); !reason.empty()) return reason;
+  // A failed or interrupted installation, or files removed or emptied since: the server could not start.
+  for (const std::string& entry : installed->class_path) {
+    if (!is_archive_file(folder / os::path_from_utf8(entry))) return incomplete(entry);
   }
+  if (!is_archive_file(folder / "server.jar")) return incomplete("server.jar");
+  return std::nullopt;
 }
 
 // The package suggests a Java runtime rather than pulling one in for everyone.
@@ -582,14 +643,28 @@ std::optional<int> wait_for_server(os::ChildProcess& server) {
 
 }  // namespace
 
-InstallationResult install_and_run(const InstallSelection& selection, const fs::path& server_dir,
+InstallationReport install_and_run(const InstallSelection& selection, const fs::path& server_dir,
                                    const std::optional<fs::path>& java,
                                    const std::optional<std::vector<std::string>>& java_args,
                                    const runtime::Progress& progress) {
   const fs::path launch_archive = launch_archive_path(server_dir, selection.loader_type);
   progress.report(0.0F, "Checking for present server installation...");
-  const bool present = installation_present(launch_archive, selection.game_version.id);
-  if (!present) install_path(selection, server_dir, true, progress);
+  const std::optional<std::string> reason =
+      reason_to_install(launch_archive, [&selection] { return requested_record(selection); });
+  InstallationReport report;
+  if (reason) {
+    if (!reason->empty()) progress.report(0.0F, *reason);
+    install_path(selection, server_dir, true, progress);
+    // Under a service manager progress lines are not shown: the report (the journal) says it again.
+    report.result = InstallationResult::Installed;
+    report.next_step = *reason;
+    if (!eula_accepted(server_dir)) {
+      if (!report.next_step.empty()) report.next_step += '\n';
+      report.next_step +=
+          translate("server.info.eula_step",
+                    {{"dir", text::path_text(filesystem_call([&] { return fs::canonical(server_dir); }))}});
+    }
+  }
   progress.report(0.95F, translate("server.info.launching"));
 
   std::string program = "java";
@@ -606,7 +681,7 @@ InstallationResult install_and_run(const InstallSelection& selection, const fs::
 
   auto server = std::make_shared<os::ChildProcess>(spawn(program, arguments, server_dir));
   runtime::spawn_background_task([server] { return wait_for_server(*server); });
-  return present ? InstallationResult::NothingInstalled : InstallationResult::Installed;
+  return report;
 }
 
 }  // namespace veltane::install::server

@@ -125,6 +125,15 @@ services::meta::LoaderVersion get_loader_version(const std::string& requested,
     }
     return versions.front();
   }
+  // The newest version that is no beta, as the window preselects and the listing's "Available" line shows:
+  // what a server and its players' clients agree on.
+  if (requested == "stable") {
+    auto stable = std::ranges::find_if(versions, &services::meta::LoaderVersion::is_stable);
+    if (stable == versions.end()) {
+      throw InstallerError(locales::translate_english_on_terminal("selection.error.no_stable_loader_version"));
+    }
+    return *stable;
+  }
   auto version = std::ranges::find(versions, requested, &services::meta::LoaderVersion::version);
   if (version == versions.end()) {
     throw InstallerError(locales::translate_english_on_terminal("selection.error.unknown_loader_version",

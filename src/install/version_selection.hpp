@@ -47,6 +47,8 @@ ResolvedMinecraftVersion select_minecraft_version(MinecraftInformation informati
 std::optional<services::LoaderType> find_loader_type(const std::string& loader_type);
 // As find_loader_type, but an unknown name is an InstallerError.
 services::LoaderType get_loader_type(const std::string& loader_type);
+// "latest": the first listed version, whatever its stability; "stable": the first that is no beta (no "-"
+// in its text); anything else: the version with exactly that text.
 services::meta::LoaderVersion get_loader_version(const std::string& requested,
                                                  const std::vector<services::meta::LoaderVersion>& versions);
 

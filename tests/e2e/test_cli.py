@@ -15,7 +15,8 @@ from conftest import run_in_terminal
 REPO = Path(__file__).resolve().parents[2]
 BINARY = os.environ.get("VELTANE_INSTALLER", str(REPO / "build" / "veltane-installer"))
 SERVICE_VARIABLES = ("VELTANE_META_URL", "VELTANE_MANIFEST_URL", "VELTANE_MAVEN_URL", "VELTANE_LIBRARIES_URL")
-AFTER_HELP = "Additional arguments are available for subcommands. See their help pages for details.\n"
+# Wrapped to 80 columns like the rest of the page.
+AFTER_HELP = "Additional arguments are available for subcommands. See their help pages for\ndetails.\n"
 ERROR_PREFIX = "Error while running Veltane Installer CLI: "
 FLATPAK = ".var/app/com.mojang.Minecraft/.minecraft"
 
@@ -294,6 +295,9 @@ def test_usage_error_adds_what_to_do_below_the_error_line(args, tip, home, workd
     assert not tip or tips[0].startswith(f"tip: {tip}"), lines
 
 
+SERVER_WORDS_TIP = ("'run' passes no words to the server: set its port and other settings in server.properties "
+                    "in the server's folder, and Java options with --args")
+
 # The parser's mistakes in the program's own words: (arguments, the error line after "error: ", the tip or
 # None, a fragment of the usage line or None)
 MESSAGES = [
@@ -313,6 +317,11 @@ MESSAGES = [
     (["client", "-m", "1.8.9", "--gen", "-1"], "--gen: invalid value '-1': expected an integer from 0 to "
                                                "4294967295", None, None),
     (["game-versions", "--snapshots"], "unknown option '--snapshots'", "did you mean '--show-snapshots'?", None),
+    # Words after "--" do not reach the server; CLI11 named them last-first and in its own words.
+    (["server", "-m", "1.8.9", "run", "--", "--port", "25566"], "unknown option '--port'", SERVER_WORDS_TIP,
+     "server run"),
+    (["server", "-m", "1.8.9", "run", "--", "nogui", "extra"], "unexpected arguments 'nogui' and 'extra'",
+     SERVER_WORDS_TIP, "server run"),
 ]
 
 
@@ -358,7 +367,8 @@ def help_shown(args, home, workdir, columns):
     return shown.terminal.decode()
 
 
-@pytest.mark.parametrize("args", [["loader-versions", "--help"], ["mmc", "--help"], ["server", "run", "-h"]],
+@pytest.mark.parametrize("args", [["--help"], ["loader-versions", "--help"], ["mmc", "--help"],
+                                  ["server", "run", "-h"]],
                          ids=" ".join)
 def test_help_wraps_to_the_terminal_width_and_to_80_columns_on_a_pipe(args, home):
     workdir = Path("/")  # a short default folder, which no width splits

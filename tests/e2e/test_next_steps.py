@@ -37,8 +37,15 @@ NEXT_STEPS = [
     ("instance_folder", ["mmc", "-m", "1.8.9", "-z", "false"], "en",
      f"Next: move the folder {{folder}}/{PROFILE} into your launcher's instances folder, then restart the "
      "launcher."),
+    # The game's EULA is the admin's to accept: the line says where, never accepts it.
     ("server_with_game_jar", ["server", "-m", "1.8.9", "--download-minecraft"], "en",
-     'Next: start the server with "java -jar fabric-server-launch.jar nogui" in {folder}.'),
+     'Next: start the server with "java -jar fabric-server-launch.jar nogui" in {folder}. On its first start '
+     "the server writes eula.txt in {folder} and stops: read the Minecraft EULA and, if you accept it, set "
+     "eula=true in that file yourself."),
+    ("server_german", ["server", "-m", "1.8.9", "--download-minecraft"], "de",
+     "Als Nächstes: Starte den Server mit „java -jar fabric-server-launch.jar nogui“ in {folder}. Beim ersten "
+     "Start schreibt der Server eula.txt nach {folder} und hält an: Lies die Minecraft-EULA und setze dort selbst "
+     "eula=true, wenn du sie akzeptierst."),
     ("server_without_game_jar", ["server", "-m", "1.8.9", "--loader-type", "quilt"], "en",
      "The game's server jar is not in {folder} yet: run the installation again with --download-minecraft, or "
      "put the Minecraft 1.8.9 server jar there as server.jar. Then start the server with "
@@ -55,6 +62,18 @@ def test_one_next_step_line_follows_the_completion_lines(run_installer, tmp_path
     lines = result.stdout.splitlines()
     assert len(lines) == COMPLETION_LINES + 1 and lines[0] == "Installation complete!", result.stdout
     assert lines[-1] == expected.format(folder=os.path.realpath(folder))
+
+
+def test_the_eula_step_is_left_out_once_the_admin_has_accepted_it(run_installer, tmp_path):
+    folder = tmp_path / "out"
+    folder.mkdir()
+    (folder / "eula.txt").write_text("#By changing the setting below to TRUE you are indicating your agreement\n"
+                                     "eula=true\n")
+    result = run_installer("server", "-m", "1.8.9", "--download-minecraft", "-d", folder)
+    assert result.returncode == 0, result
+    assert result.stdout.splitlines()[-1] == (
+        f'Next: start the server with "java -jar fabric-server-launch.jar nogui" in {os.path.realpath(folder)}.')
+    assert (folder / "eula.txt").read_text().endswith("eula=true\n")
 
 
 def test_the_server_started_as_the_next_step_says_runs_once_the_game_jar_is_there(run_installer, tmp_path):

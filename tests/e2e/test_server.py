@@ -578,3 +578,163 @@ def test_real_server_starts_with_wendle(run_installer, emulator, tmp_path):
     assert rc == 0, err
     assert f"GAME STARTED side=server version={GAME}" in out, out + err
     assert "WENDLE AGENT ACTIVE" in out, out + err
+
+
+# ---- what `run` reuses, and what an update leaves ------------------------------------------
+
+STABLE_FABRIC = "0.16.10"  # the newest Fabric version without "-" in generation 2, the stable one
+
+
+def run_args(server_dir: Path, *common: str) -> list[str]:
+    """`server … run` with the real Java on the PATH: the options before `run`, as written."""
+    return ["server", "-m", GAME, "-d", str(server_dir), *common, "run", "--args=-Xmx256m"]
+
+
+def recorded(server_dir: Path, loader: str = "fabric") -> dict[str, str]:
+    manifest = manifest_of(server_dir / f"{loader}-server-launch.jar")
+    # The game version's line ends in CR CR LF: a JAR reader trims the extra CR.
+    return {name: manifest_attribute(manifest, name).rstrip("\r") for name in
+            ("Minecraft-Version", "Veltane-Loader", "Veltane-Loader-Version", "Veltane-Generation", "Veltane-Wendle")}
+
+
+# (first command's options, second command's options, the line the second says, or None: reused)
+RERUNS = [
+    ("unchanged", ["--loader-version", FABRIC], ["--loader-version", FABRIC], None),
+    ("stable-generation-named", [], ["--gen", "2"], None),
+    ("stable-is-the-same-version", ["--loader-version", STABLE_FABRIC], ["--loader-version", "stable"], None),
+    ("loader-version", [], ["--loader-version", "0.16.9"],
+     "The installed server is Fabric 0.17.0-beta.2; installing Fabric 0.16.9."),
+    ("latest-after-stable", ["--loader-version", "stable"], [],
+     "The installed server is Fabric 0.16.10; installing Fabric 0.17.0-beta.2."),
+    ("wendle-excluded", [], ["--exclude-wendle"],
+     "The installed server is Fabric 0.17.0-beta.2 with Wendle; installing without Wendle."),
+    ("wendle-included", ["--exclude-wendle"], [],
+     "The installed server is Fabric 0.17.0-beta.2 without Wendle; installing with Wendle."),
+    ("generation", [], ["--gen", "3"],
+     "The installed server is Fabric 0.17.0-beta.2 in generation 2; installing in generation 3."),
+]
+
+
+@pytest.mark.parametrize("first, second, line", [r[1:] for r in RERUNS], ids=[r[0] for r in RERUNS])
+def test_run_reuses_only_the_installation_the_command_asks_for(run_installer, emulator, tmp_path, first,
+                                                               second, line):
+    server = tmp_path / "srv"
+    rc, out, err = run_installer(*run_args(server, *first), timeout=300)
+    assert rc == 0 and COMPLETION in out, out + err
+    assert f"GAME STARTED side=server version={GAME}" in out, out + err
+    emulator.clear_log()
+
+    rc, out, err = run_installer(*run_args(server, *second), timeout=300)
+    assert rc == 0, out + err
+    assert f"GAME STARTED side=server version={GAME}" in out, out + err
+    server_documents = [p for p in emulator.paths() if "/server/json" in p]
+    if line is None:
+        assert COMPLETION not in out and "The installed server" not in out, out
+        assert server_documents == []
+        assert not [p for p in emulator.paths() if p.endswith(".jar")]
+    else:
+        assert COMPLETION in out, out + err
+        # One line, in the report (a service's journal shows no progress lines).
+        assert [l for l in out.splitlines() if l.startswith("The installed server")] == [line]
+        assert len(server_documents) == 1
+        wendle = "--exclude-wendle" not in second
+        assert recorded(server)["Veltane-Wendle"] == str(wendle).lower()
+        assert (("WENDLE AGENT ACTIVE" in out) == wendle), out
+
+
+def test_run_reinstalls_with_one_line_when_a_library_is_emptied(run_installer, emulator, tmp_path):
+    server = tmp_path / "srv"
+    assert run_installer(*fabric_args(server, "--download-minecraft")).returncode == 0
+    emptied = next((server / "libraries").rglob("asm-tree-*.jar"))
+    emptied.write_bytes(b"")
+    rc, out, err = run_installer(*run_args(server, "--loader-version", FABRIC), timeout=300)
+    assert rc == 0, out + err
+    relative = emptied.relative_to(server).as_posix()
+    assert (f"The installed server is incomplete ({relative} is missing, empty or not an archive); "
+            "installing it again.") in out.splitlines()
+    assert emptied.read_bytes() == emulator.world.maven_files[relative.removeprefix("libraries/")]
+    assert f"GAME STARTED side=server version={GAME}" in out, out + err
+
+
+def test_the_launch_archive_records_the_installation(run_installer, emulator, tmp_path):
+    server = tmp_path / "srv"
+    assert run_installer(*fabric_args(server)).returncode == 0
+    manifest = manifest_of(server / "fabric-server-launch.jar")
+    assert recorded(server) == {"Minecraft-Version": GAME, "Veltane-Loader": "fabric",
+                                "Veltane-Loader-Version": FABRIC, "Veltane-Generation": "2",
+                                "Veltane-Wendle": "true"}
+    assert manifest_attribute(manifest, "Veltane-Wendle-Version") == "1.2.0"
+    # The written attributes as they were: the launcher's head, the class path, the game version last.
+    assert manifest.startswith("Manifest-Version: 1.0\r\n")
+    assert manifest.endswith(f"Minecraft-Version: {GAME}\r\r\n")
+    assert manifest.index("Class-Path: ") < manifest.index("Veltane-Loader: ")
+
+    rc, _, _ = run_installer(*quilt_args(tmp_path / "q", "--exclude-wendle", "--gen", "3"))
+    assert rc == 0
+    assert recorded(tmp_path / "q", "quilt") == {"Minecraft-Version": GAME, "Veltane-Loader": "quilt",
+                                                 "Veltane-Loader-Version": QUILT, "Veltane-Generation": "3",
+                                                 "Veltane-Wendle": "false"}
+    assert "Veltane-Wendle-Version" not in manifest_of(tmp_path / "q" / "quilt-server-launch.jar")
+
+
+def library_files(server_dir: Path) -> set[str]:
+    return {p.relative_to(server_dir).as_posix() for p in (server_dir / "libraries").rglob("*") if p.is_file()}
+
+
+# (first install's options, the update's options, files the update removes, files it adds)
+UPDATES = [
+    ("loader-version", ["--loader-version", "0.16.9"], ["--loader-version", FABRIC],
+     {f"libraries/{maven_path('net.fabricmc:fabric-loader:0.16.9')}"},
+     {f"libraries/{maven_path('net.fabricmc:fabric-loader:' + FABRIC)}"}),
+    ("wendle-excluded", ["--loader-version", FABRIC], ["--loader-version", FABRIC, "--exclude-wendle"],
+     {WENDLE_JAR}, set()),
+    ("same", ["--loader-version", FABRIC], ["--loader-version", FABRIC], set(), set()),
+]
+
+
+@pytest.mark.parametrize("first, update, removed, added", [u[1:] for u in UPDATES], ids=[u[0] for u in UPDATES])
+def test_an_update_removes_exactly_what_the_old_installation_wrote_and_no_longer_uses(
+        run_installer, emulator, tmp_path, first, update, removed, added):
+    server = tmp_path / "srv"
+    assert run_installer("server", "-m", GAME, "-d", server, *first).returncode == 0
+    # Files the installer did not write stay, also where a library would be.
+    mine = server / "libraries" / "net" / "fabricmc" / "fabric-loader" / "mine.jar"
+    mine.write_bytes(b"the admin's")
+    before = library_files(server)
+    rc, out, err = run_installer("server", "-m", GAME, "-d", server, *update)
+    assert rc == 0, out + err
+    after = library_files(server)
+    assert (before - after, after - before) == (removed, added)
+    assert mine.read_bytes() == b"the admin's"
+    # No folder is left empty by the removal.
+    assert not [p for p in (server / "libraries").rglob("*") if p.is_dir() and not any(p.iterdir())]
+
+
+def test_an_update_keeps_what_the_other_loaders_installation_uses(run_installer, emulator, tmp_path):
+    server = tmp_path / "srv"
+    assert run_installer(*quilt_args(server)).returncode == 0
+    assert run_installer(*fabric_args(server)).returncode == 0
+    before = library_files(server)
+    # Quilt without Wendle: Fabric's archive still names the Wendle jar, so it stays.
+    assert run_installer(*quilt_args(server, "--exclude-wendle")).returncode == 0
+    assert library_files(server) == before
+
+
+# (loader, generation or None, the version `stable` chooses)
+STABLE_CHOICES = [
+    ("fabric", None, STABLE_FABRIC),
+    ("quilt", None, QUILT),
+    ("fabric", "1", "0.16.9"),  # its first entry, 0.16.10-rc.1, is a release candidate
+]
+
+
+@pytest.mark.parametrize("loader, gen, version", STABLE_CHOICES,
+                         ids=[f"{l}-gen{g or 'stable'}" for l, g, _ in STABLE_CHOICES])
+def test_stable_picks_the_newest_stable_loader_version(run_installer, emulator, tmp_path, loader, gen, version):
+    server = tmp_path / "srv"
+    rc, out, err = run_installer("server", "-m", GAME, "-d", server, "--loader-type", loader,
+                                 "--loader-version", "stable", *(["--gen", gen] if gen else []))
+    assert rc == 0, out + err
+    assert recorded(server, loader)["Veltane-Loader-Version"] == version
+    artifact = "net.fabricmc:fabric-loader" if loader == "fabric" else "org.quiltmc:quilt-loader"
+    assert (server / "libraries" / maven_path(f"{artifact}:{version}")).is_file()

@@ -134,5 +134,30 @@ TEST(LoaderVersion, LatestIsTheFirstListedWhateverItsStability) {
   EXPECT_EQ(error_of([&] { get_loader_version("0.16.9", {}); }), "Could not find loader version: 0.16.9");
 }
 
+TEST(LoaderVersion, StableIsTheFirstListedThatIsNoBeta) {
+  const struct {
+    std::vector<LoaderVersion> versions;
+    const char* chosen;  // nullptr: none is stable
+  } cases[] = {
+      {{{"0.17.0-beta.2", false, "m", ".", 3}, {"0.16.10", true, "m", ".", 2}, {"0.16.9", true, "m", ".", 1}},
+       "0.16.10"},
+      // The text decides, as for the listing's betas, not the service's "stable" member.
+      {{{"0.16.10-rc.1", true, "m", ".", 2}, {"0.16.9", false, "m", ".", 1}}, "0.16.9"},
+      {{{"0.10.6+build.214", false, "m", "+build.", 214}}, "0.10.6+build.214"},
+      {{{"0.28.0-beta.5", false, "m", ".", 5}}, nullptr},
+      {{}, nullptr},
+  };
+  for (const auto& c : cases) {
+    if (c.chosen) {
+      EXPECT_EQ(get_loader_version("stable", c.versions).version, c.chosen);
+    } else {
+      EXPECT_EQ(error_of([&] { get_loader_version("stable", c.versions); }),
+                "Failed to find a stable loader version in list");
+    }
+  }
+  EXPECT_EQ(error_of([&] { get_loader_version("Stable", cases[0].versions); }),
+            "Could not find loader version: Stable");
+}
+
 }  // namespace
 }  // namespace veltane::install
