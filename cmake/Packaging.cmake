@@ -42,6 +42,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/deb/copyright ${CMAKE_BINARY_DIR}/
 # Each override says why, in the comment above it (tests/e2e/test_package.py checks that).
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/deb/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME veltane-installer)
+# The server service: a template unit, not enabled (nothing in the package enables it), below the prefix's
+# lib/systemd/system, where systemd looks for /usr and /usr/local alike; its settings file as an example.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/veltane-server@.service DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/veltane-server.conf DESTINATION ${package_doc_dir}/examples)
 
 if(VELTANE_DOCS)
   set(docs_dir ${CMAKE_BINARY_DIR}/docs)

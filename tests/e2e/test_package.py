@@ -133,6 +133,16 @@ def test_manual_page_and_completions_are_installed_where_their_readers_look(unpa
         assert (root / path).read_text() == printed, shell
 
 
+def test_server_unit_is_installed_and_not_enabled(unpacked):
+    _, root = unpacked
+    unit = root / "usr/lib/systemd/system/veltane-server@.service"
+    assert unit.read_bytes() == (REPO / "packaging/systemd/veltane-server@.service").read_bytes()
+    example = root / "usr/share/doc/veltane-installer/examples/veltane-server.conf"
+    assert example.read_bytes() == (REPO / "packaging/systemd/veltane-server.conf").read_bytes()
+    # Nothing enables it: no link below /etc, and no maintainer script that could.
+    assert not (root / "etc").exists()
+
+
 LINTIAN_LINE = re.compile(r"^(?P<level>[EWIPXCOMN]): (?P<package>[^ :]+)(?: [^ :]+)?: (?P<tag>[^ ]+)(?P<rest>.*)$")
 
 
