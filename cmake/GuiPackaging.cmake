@@ -13,24 +13,23 @@ if(NOT WIN32)
     message(FATAL_ERROR "packaging/linux/${app_id}.metainfo.xml must list release ${PROJECT_VERSION} first")
   endif()
 
-  # The logo at the theme's usual sizes, scaled from the one 512-pixel picture when building.
+  # The icon at the theme's usual sizes, made from the one 512-pixel logo when building. Not larger: with a
+  # 512-pixel icon in the theme, GTK keeps only two sizes for the window.
   find_program(VELTANE_PYTHON3 python3 REQUIRED)
   set(logo ${PROJECT_SOURCE_DIR}/src/resources/veltane.png)
   set(gui_outputs)
-  foreach(size 48 64 128 256)
+  foreach(size 16 24 32 48 64 128 256)
     set(icon ${gui_dir}/icons/${size}/${app_id}.png)
     add_custom_command(
       OUTPUT ${icon}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${gui_dir}/icons/${size}
       COMMAND ${VELTANE_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/make-icons.py png ${logo} ${size} ${icon}
       DEPENDS ${PROJECT_SOURCE_DIR}/scripts/make-icons.py ${logo}
-      COMMENT "Scaling the logo to ${size} pixels"
+      COMMENT "Making the ${size}-pixel icon"
       VERBATIM)
     list(APPEND gui_outputs ${icon})
     install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT gui)
   endforeach()
-  install(FILES ${logo} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/512x512/apps RENAME ${app_id}.png
-          COMPONENT gui)
 
   configure_file(${PROJECT_SOURCE_DIR}/man/veltane-installer-gui.1.in ${gui_dir}/veltane-installer-gui.1 @ONLY)
   find_program(VELTANE_GZIP gzip REQUIRED)

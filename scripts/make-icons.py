@@ -4,7 +4,10 @@
     make-icons.py ico LOGO OUTPUT.ico          the Windows icon: 16 to 256 pixels
     make-icons.py png LOGO SIZE OUTPUT.png     one square size, for the Linux icon theme
 
-Sizes are scaled down with an area-weighted box filter, so every pixel of the logo counts.  Icon
+Sizes are scaled down with an area-weighted box filter, so every pixel of the logo counts.  An icon is
+the logo's round badge alone: the square's dark corners are cut away (transparent), and the ring around
+the disc is drawn again, bright and at least a pixel and a half wide, so that the badge stands out from a
+dark panel and reads as a round mark, not a dark square, at 16 to 48 pixels too.  Icon
 entries below 256 pixels are 32-bit bitmaps (what every Windows version and Wine read), the 256-pixel
 one is PNG (what Windows expects at that size).  Only the Python standard library is used, and equal
 input gives equal bytes.
@@ -105,6 +108,33 @@ def scaled(width, height, rows, size):
     return result
 
 
+# The logo's disc with its ring, as a fraction of half the logo's side (make-logo.py: radius 239 of 256).
+BADGE_RADIUS = 239.0 / 256.0
+RING = (128, 142, 210)
+
+
+def badge(rows):
+    """The scaled logo cut to its round badge, with a ring that stays visible at small sizes."""
+    size = len(rows)
+    centre = size / 2.0
+    outer = centre * BADGE_RADIUS
+    ring = max(1.5, size * 0.035)
+
+    def cover(distance):
+        return min(1.0, max(0.0, 0.5 - distance))
+
+    result = []
+    for y, row in enumerate(rows):
+        line = []
+        for x, (r, g, b, a) in enumerate(row):
+            distance = ((x + 0.5 - centre) ** 2 + (y + 0.5 - centre) ** 2) ** 0.5
+            on_ring = cover(distance - outer) * (1.0 - cover(distance - (outer - ring)))
+            r, g, b = (round(c + (k - c) * on_ring) for c, k in zip((r, g, b), RING))
+            line.append((r, g, b, round(a * cover(distance - outer))))
+        result.append(line)
+    return result
+
+
 def png_bytes(rows):
     size = len(rows)
 
@@ -146,12 +176,12 @@ def main(argv):
         width, height, rows = read_png(argv[2])
         images = []
         for size in ICO_SIZES:
-            pixels = scaled(width, height, rows, size)
+            pixels = badge(scaled(width, height, rows, size))
             images.append((size, png_bytes(pixels) if size >= 256 else dib_bytes(pixels)))
         write(argv[3], ico_bytes(images))
     elif len(argv) == 5 and argv[1] == "png":
         width, height, rows = read_png(argv[2])
-        write(argv[4], png_bytes(scaled(width, height, rows, int(argv[3]))))
+        write(argv[4], png_bytes(badge(scaled(width, height, rows, int(argv[3])))))
     else:
         raise SystemExit(__doc__)
 

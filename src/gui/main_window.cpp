@@ -7,7 +7,6 @@
 #include <wx/dirdlg.h>
 #include <wx/gauge.h>
 #include <wx/iconbndl.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -18,7 +17,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +25,14 @@
 
 #include "errors.hpp"
 #include "gui/accessible_name.hpp"
+#include "gui/fitted_text.hpp"
+#include "gui/summary.hpp"
+#include "install/choices.hpp"
 #include "install/default_folders.hpp"
 #include "locales/catalogue.hpp"
 #include "os/file.hpp"
 #include "runtime/progress.hpp"
 #include "services/loader_type.hpp"
-#include "settings.hpp"
 #include "text/printable.hpp"
 
 namespace veltane::gui {
@@ -42,6 +42,14 @@ namespace interrupt = runtime::interrupt;
 namespace {
 
 constexpr int progress_range = 1000;
+// How many game versions the list holds at most: a native list is slow to fill and to open with thousands.
+constexpr std::size_t shown_versions_limit = 250;
+// The status line keeps room for this many lines, so the buttons do not move with each progress line, and
+// shows at most max_status_lines of a longer text.
+constexpr int status_lines = 3;
+constexpr std::size_t max_status_lines = 8;
+// The explanations under the choices wrap at this width (in pixels at 1×).
+constexpr int help_width = 440;
 
 wxString tr(std::string_view key, const locales::Arguments& arguments = {}) {
   return wxString::FromUTF8(locales::translate(key, arguments));
@@ -103,6 +111,13 @@ MainWindow::MainWindow() : wxFrame(nullptr, wxID_ANY, wxString()) {
   apply_mode(Mode::Client);
   relabel();
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::on_close, this);
+  // A wider or narrower window lays the status line out anew, after the panel's own layout.
+  panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    event.Skip();
+    if (!status_text_.empty() && panel_->GetClientSize().GetWidth() - 32 != status_width_) {
+      CallAfter(&MainWindow::show_status);
+    }
+  });
   wake_up_ = std::make_unique<interrupt::WakeUp>([this] { CallAfter(&MainWindow::on_interrupt_requested); });
   fetch_all();
 }
@@ -137,6 +152,14 @@ void MainWindow::build() {
     target = new wxStaticText(panel_, wxID_ANY, wxString());
     grid->Add(target, 0, wxALIGN_CENTER_VERTICAL);
   };
+  // A short explanation under a choice, in the second column.
+  const auto help_row = [&] {
+    auto* help = new wxStaticText(panel_, wxID_ANY, wxString());
+    help->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    grid->Add(0, 0);
+    grid->Add(help, 0, wxEXPAND);
+    return help;
+  };
   const auto row = [&](wxWindow* control, std::initializer_list<wxWindow*> beside) {
     auto* line = new wxBoxSizer(wxHORIZONTAL);
     line->Add(control, 1, wxALIGN_CENTER_VERTICAL);
@@ -166,12 +189,18 @@ void MainWindow::build() {
     modes_[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { apply_mode(static_cast<Mode>(i)); });
   }
   grid->Add(mode_line, 1, wxEXPAND);
+  mode_help_ = help_row();
 
   label(game_version_label_);
   game_version_ = new wxChoice(panel_, wxID_ANY);
   snapshots_ = new wxCheckBox(panel_, wxID_ANY, wxString());
   historical_ = new wxCheckBox(panel_, wxID_ANY, wxString());
   row(game_version_, {snapshots_, historical_});
+  grid->Add(0, 0);
+  version_search_ = new wxTextCtrl(panel_, wxID_ANY);
+  versions_note_ = new wxStaticText(panel_, wxID_ANY, wxString());
+  versions_note_->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+  row(version_search_, {versions_note_});
 
   label(loader_label_);
   loader_ = new wxChoice(panel_, wxID_ANY);
@@ -181,10 +210,12 @@ void MainWindow::build() {
   loader_version_ = new wxChoice(panel_, wxID_ANY);
   loader_betas_ = new wxCheckBox(panel_, wxID_ANY, wxString());
   row(loader_version_, {loader_betas_});
+  loader_version_help_ = help_row();
 
   label(generation_label_);
   generation_ = new wxChoice(panel_, wxID_ANY);
   row(generation_, {});
+  generation_help_ = help_row();
 
   label(location_label_);
   location_ = new wxTextCtrl(panel_, wxID_ANY, wxString::FromUTF8(locations_[0]));
@@ -209,9 +240,10 @@ void MainWindow::build() {
   options->Add(wendle_description_, 0, wxLEFT, 24);
 
   progress_ = new wxGauge(panel_, wxID_ANY, progress_range);
-  status_ = new wxStaticText(panel_, wxID_ANY, wxString());
-  // Room for a wrapped progress line or a short error, so the buttons do not move with each line.
-  status_->SetMinSize(wxSize(-1, 3 * status_->GetCharHeight()));
+  // Its size is set by show_status, never by its text: a long line must not widen the window.
+  status_ =
+      new wxStaticText(panel_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+  status_->SetMinSize(wxSize(FromDIP(100), status_lines * status_->GetCharHeight()));
 
   retry_ = new wxButton(panel_, wxID_ANY, wxString());
   install_ = new wxButton(panel_, wxID_ANY, wxString());
@@ -241,12 +273,30 @@ void MainWindow::build() {
     relabel();
   });
   snapshots_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { show_game_versions(); });
+  version_search_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { show_game_versions(); });
   historical_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { show_game_versions(); });
-  loader_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { show_loader_versions(); });
+  loader_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+    forget_last_installation();
+    show_loader_versions();
+  });
   loader_betas_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { show_loader_versions(); });
-  game_version_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { update_install_button(); });
-  loader_version_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { update_install_button(); });
-  generation_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { refresh_lists(); });
+  game_version_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+    forget_last_installation();
+    update_install_button();
+  });
+  loader_version_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+    forget_last_installation();
+    update_install_button();
+  });
+  generation_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+    forget_last_installation();
+    refresh_lists();
+  });
+  location_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { forget_last_installation(); });
+  for (auto* option :
+       {generate_profile_, generate_zip_, copy_profile_path_, download_server_, include_wendle_}) {
+    option->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { forget_last_installation(); });
+  }
   pick_location_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { pick_location(); });
   retry_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { fetch_all(); });
   install_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { install(); });
@@ -257,7 +307,13 @@ void MainWindow::build() {
 void MainWindow::relabel() {
   SetTitle(tr("gui.ui.title"));
   language_label_->SetLabel(tr("gui.ui.language"));
-  mode_label_->SetLabel(tr("gui.ui.environment"));
+  mode_label_->SetLabel(tr("gui.ui.install_for"));
+  show_mode_help();
+  loader_version_help_->SetLabel(
+      tr("gui.help.loader_version", {{"checkbox", locales::translate("gui.ui.show_loader_betas")}}));
+  loader_version_help_->Wrap(FromDIP(help_width));
+  generation_help_->SetLabel(tr("gui.help.generation"));
+  generation_help_->Wrap(FromDIP(help_width));
   modes_[0]->SetLabel(tr("gui.mode.client"));
   modes_[1]->SetLabel(tr("gui.mode.prism"));
   modes_[2]->SetLabel(tr("gui.mode.server"));
@@ -292,19 +348,22 @@ void MainWindow::relabel() {
 
   set_accessible_name(*language_, locales::translate("gui.ui.language"));
   set_accessible_name(*game_version_, locales::translate("gui.ui.minecraft_version"));
+  version_search_->SetHint(tr("gui.ui.search_available_versions"));
+  set_accessible_name(*version_search_, locales::translate("gui.ui.search_available_versions"));
   set_accessible_name(*loader_, locales::translate("gui.ui.loader"));
   set_accessible_name(*loader_version_, locales::translate("gui.ui.loader_version"));
   set_accessible_name(*generation_, locales::translate("gui.ui.generation"));
   set_accessible_name(*location_, utf8(location_label_->GetLabel()));
   set_accessible_name(*progress_, locales::translate("gui.ui.progress"));
-  if (lists_error_) lists_failed(*lists_error_);
+  show_game_versions();
+  if (lists_status_) show_lists_state();
 
   wendle_description_->Wrap(FromDIP(520));
-  panel_->Layout();
-  panel_->GetSizer()->SetSizeHints(this);
+  fit_to_content();
 }
 
 void MainWindow::apply_mode(Mode mode) {
+  forget_last_installation();
   locations_[static_cast<std::size_t>(mode_)] = utf8(location_->GetValue());
   mode_ = mode;
   modes_[static_cast<std::size_t>(mode)]->SetValue(true);
@@ -316,13 +375,19 @@ void MainWindow::apply_mode(Mode mode) {
   generate_zip_->Show(mode == Mode::Instance);
   copy_profile_path_->Show(mode == Mode::Instance);
   download_server_->Show(mode == Mode::Server);
-  panel_->Layout();
+  show_mode_help();
+  fit_to_content();
+}
+
+void MainWindow::show_mode_help() {
+  static constexpr std::array<std::string_view, 3> help = {"gui.help.mode.client", "gui.help.mode.instance",
+                                                           "gui.help.mode.server"};
+  mode_help_->SetLabel(tr(help[static_cast<std::size_t>(mode_)]));
+  mode_help_->Wrap(FromDIP(help_width));
 }
 
 void MainWindow::fetch_all() {
   lists_error_.reset();
-  retry_->Hide();
-  set_status({});
   refresh_lists();
 }
 
@@ -332,7 +397,9 @@ void MainWindow::refresh_lists() {
   const bool want_generations = !generations_;
   lists_error_.reset();
   game_versions_.clear();
+  game_versions_in_ = false;
   loader_versions_.reset();
+  loader_errors_.clear();
   show_game_versions();
   show_loader_versions();
   work_.start([this, request_id, generation, want_generations] {
@@ -347,6 +414,7 @@ void MainWindow::refresh_lists() {
       post([this,
             versions = install::list_game_versions(generation, {.snapshots = true, .historical = true})] {
         game_versions_ = versions;
+        game_versions_in_ = true;
         show_game_versions();
       });
       if (want_generations) {
@@ -357,17 +425,20 @@ void MainWindow::refresh_lists() {
       }
       // Each loader's list on its own: one loader's service trouble leaves the other installable.
       std::map<services::LoaderType, install::LoaderVersions> lists;
+      std::map<services::LoaderType, std::string> errors;
       std::optional<InstallerError> loader_error;
       for (const services::LoaderType type : services::all_loader_types) {
         try {
           lists.emplace(type, install::list_loader_versions(generation, type));
         } catch (const InstallerError& error) {
+          errors.emplace(type, error.what());
           if (!loader_error) loader_error = error;
         }
       }
       if (lists.empty() && loader_error) throw *loader_error;
-      post([this, lists = std::move(lists)] {
+      post([this, lists = std::move(lists), errors = std::move(errors)] {
         loader_versions_ = lists;
+        loader_errors_ = errors;
         show_loader_versions();
       });
     } catch (const InstallerError& error) {
@@ -378,38 +449,37 @@ void MainWindow::refresh_lists() {
   });
 }
 
+// A list of any length stays quick: the native list holds a bounded part of the versions, the search field
+// finds the others, and a note says when some are not shown.
 void MainWindow::show_game_versions() {
-  shown_game_versions_.clear();
-  for (const auto& version : game_versions_) {
-    const install::GameVersionFilter filter{.snapshots = snapshots_->GetValue(),
-                                            .historical = historical_->GetValue()};
-    if (install::is_listed(version, filter)) shown_game_versions_.push_back(version.id);
+  const install::GameVersionFilter filter{.snapshots = snapshots_->GetValue(),
+                                          .historical = historical_->GetValue()};
+  const auto shown = install::shown_game_versions(game_versions_, filter, utf8(version_search_->GetValue()),
+                                                  shown_versions_limit);
+  refill(*game_version_, shown.items, shown.preselected);
+  const wxString note = shown.items.size() < shown.matching
+                            ? tr("gui.ui.versions_shown", {{"shown", std::to_string(shown.items.size())},
+                                                           {"total", std::to_string(shown.matching)}})
+                            : wxString();
+  if (versions_note_->GetLabel() != note) {
+    versions_note_->SetLabel(note);
+    fit_to_content();
   }
-  refill(*game_version_, shown_game_versions_, 0);
   update_install_button();
 }
 
 void MainWindow::show_loader_versions() {
-  shown_loader_versions_.clear();
-  std::size_t newest_stable = 0;
+  install::ShownVersions shown;
   if (loader_versions_) {
     const auto type =
         services::all_loader_types[static_cast<std::size_t>(std::max(loader_->GetSelection(), 0))];
     const auto found = loader_versions_->find(type);
-    if (found != loader_versions_->end()) {
-      bool stable_seen = false;
-      for (const auto& version : found->second.versions) {
-        if (!version.stable && !loader_betas_->GetValue()) continue;
-        if (version.stable && !stable_seen) {
-          newest_stable = shown_loader_versions_.size();
-          stable_seen = true;
-        }
-        shown_loader_versions_.push_back(version.version);
-      }
-    }
+    if (found != loader_versions_->end())
+      shown = install::shown_loader_versions(found->second, loader_betas_->GetValue());
   }
-  refill(*loader_version_, shown_loader_versions_, newest_stable);
+  refill(*loader_version_, shown.items, shown.preselected);
   update_install_button();
+  show_lists_state();
 }
 
 void MainWindow::show_generations() {
@@ -423,10 +493,50 @@ void MainWindow::show_generations() {
 
 void MainWindow::lists_failed(const std::string& error) {
   lists_error_ = error;
-  set_status(locales::translate("gui.error.no_available_minecraft_versions") + "\n" + text::printable(error));
-  retry_->Show();
-  panel_->Layout();
+  show_lists_state();
   update_install_button();
+}
+
+// What the status line says about the lists: that they are loading, that none could be loaded, or why the
+// chosen loader's list could not, with Try again beside it. An installation's progress or result keeps the
+// line until the next choice.
+void MainWindow::show_lists_state() {
+  if (installing_ || (!lists_status_ && !status_text_.empty())) return;
+  std::string text;
+  bool retry = false;
+  const auto type = chosen_loader();
+  const auto loader_error = loader_errors_.find(type);
+  if (lists_error_) {
+    text = locales::translate("gui.error.no_available_minecraft_versions") + "\n" +
+           text::printable(*lists_error_);
+    retry = true;
+  } else if (!game_versions_in_ || !loader_versions_) {
+    text = locales::translate("gui.status.loading_versions");
+  } else if (loader_error != loader_errors_.end()) {
+    text =
+        locales::translate("gui.error.loader_versions_failed",
+                           {{"loader", loader_item(type)}, {"error", text::printable(loader_error->second)}});
+    retry = true;
+  }
+  set_status(text);
+  lists_status_ = !text.empty();
+  if (retry_->IsShown() != retry) {
+    retry_->Show(retry);
+    fit_to_content();
+  }
+}
+
+// After an installation ended, the next choice starts afresh: the old bar and result go.
+void MainWindow::forget_last_installation() {
+  if (installing_ || !finished_) return;
+  finished_ = false;
+  progress_->SetValue(0);
+  set_status({});
+  show_lists_state();
+}
+
+services::LoaderType MainWindow::chosen_loader() const {
+  return services::all_loader_types[static_cast<std::size_t>(std::max(loader_->GetSelection(), 0))];
 }
 
 void MainWindow::update_install_button() {
@@ -478,17 +588,24 @@ void MainWindow::install() {
     return;
   }
   installing_ = true;
+  finished_ = false;
   cancel_requested_ = false;
   const std::uint64_t run = ++run_;
   for (wxWindow* control : std::initializer_list<wxWindow*>{
-           modes_[0], modes_[1], modes_[2], game_version_, snapshots_, historical_, loader_, loader_version_,
-           loader_betas_, generation_, location_, pick_location_, generate_profile_, generate_zip_,
-           copy_profile_path_, download_server_, include_wendle_, retry_, install_}) {
+           modes_[0],        modes_[1],         modes_[2],     game_version_,
+           version_search_,  snapshots_,        historical_,   loader_,
+           loader_version_,  loader_betas_,     generation_,   location_,
+           pick_location_,   generate_profile_, generate_zip_, copy_profile_path_,
+           download_server_, include_wendle_,   retry_,        install_}) {
     control->Disable();
   }
   cancel_->Enable();
   progress_->SetValue(0);
   set_status({});
+  installed_ = {.game_version = utf8(game_version_->GetStringSelection()),
+                .loader = utf8(loader_->GetStringSelection()),
+                .loader_version = utf8(loader_version_->GetStringSelection()),
+                .folder = utf8(location_->GetValue())};
   work_.start([this, run, request = request()]() mutable {
     const WindowProgress progress(*this, run, [this](std::uint64_t from, float fraction, std::string line) {
       show_progress(from, fraction, line);
@@ -515,10 +632,11 @@ void MainWindow::show_progress(std::uint64_t run, float fraction, const std::str
 
 void MainWindow::finish_installation(install::InstallationOutcome outcome) {
   installing_ = false;
+  finished_ = true;
   for (wxWindow* control : std::initializer_list<wxWindow*>{
-           modes_[0], modes_[1], modes_[2], game_version_, snapshots_, historical_, loader_, loader_version_,
-           loader_betas_, generation_, location_, pick_location_, generate_profile_, generate_zip_,
-           copy_profile_path_, download_server_, include_wendle_, retry_}) {
+           modes_[0], modes_[1], modes_[2], game_version_, version_search_, snapshots_, historical_, loader_,
+           loader_version_, loader_betas_, generation_, location_, pick_location_, generate_profile_,
+           generate_zip_, copy_profile_path_, download_server_, include_wendle_, retry_}) {
     control->Enable();
   }
   cancel_->Disable();
@@ -557,26 +675,15 @@ void MainWindow::finish_installation(install::InstallationOutcome outcome) {
     return;
   }
   progress_->SetValue(progress_range);
-  show_success();
+  show_success(*outcome.report);
 }
 
-void MainWindow::show_success() {
-  wxMessageDialog dialog(this, tr("gui.dialog.installation_successful.message"),
-                         tr("gui.dialog.installation_successful"),
-                         wxYES_NO | wxYES_DEFAULT | wxICON_INFORMATION);
-  dialog.SetYesNoLabels(tr("gui.button.yes"), tr("gui.button.no"));
-  if (dialog.ShowModal() != wxID_YES) return;
-  {
-    // wx would also report the failure in a log window of its own; the dialog below says it once.
-    const wxLogNull quiet;
-    if (wxLaunchDefaultBrowser(wxString::FromUTF8(settings::standard_libraries_page))) return;
-  }
-  wxMessageDialog failed(this,
-                         tr("gui.error.failed_to_open_modrinth.message",
-                            {{"error", locales::translate("gui.error.no_browser")}}),
-                         tr("gui.error.failed_to_open_modrinth"), wxOK | wxICON_ERROR);
-  failed.SetOKLabel(tr("gui.button.ok"));
-  failed.ShowModal();
+void MainWindow::show_success(const install::InstallationReport& report) {
+  show_summary(*this, {.game_version = installed_.game_version,
+                       .loader = installed_.loader,
+                       .loader_version = installed_.loader_version,
+                       .folder = installed_.folder,
+                       .next_step = report.next_step});
 }
 
 void MainWindow::show_error(const std::string& error) {
@@ -605,27 +712,58 @@ void MainWindow::on_interrupt_requested() {
 }
 
 void MainWindow::on_close(wxCloseEvent& event) {
-  // Closing during an installation is Cancel and a wait for it: nothing half-written stays behind.
-  if (work_.busy() && !interrupt::requested()) {
+  // Closing during an installation is Cancel and a wait for it: nothing half-written stays behind. While the
+  // lists load, it stops their requests. Either way the person quit: no interruption is left to report.
+  const bool stopped_here = work_.busy() && !interrupt::requested();
+  if (stopped_here) {
     cancel_requested_ = true;
     interrupt::request_stop();
   }
   work_.finish();
+  if (stopped_here) interrupt::reset();
   event.Skip();
 }
 
 void MainWindow::set_status(const std::string& line) {
-  status_->SetLabel(wxString::FromUTF8(line));
-  status_->Wrap(panel_->GetClientSize().GetWidth() - FromDIP(32));
-  panel_->Layout();
-  // A longer text makes the window taller rather than pushing the buttons out of it.
+  status_text_ = line;
+  lists_status_ = false;
+  status_width_ = 0;
+  show_status();
+}
+
+// The status line fitted to the window's width: broken at spaces, an over-long word (a folder) cut in its
+// middle, the whole text in the tooltip when something is cut. The window grows taller for more lines,
+// never wider.
+void MainWindow::show_status() {
+  const int width = panel_->GetClientSize().GetWidth() - 32;
+  if (width <= 0) {
+    status_->SetLabel(wxString::FromUTF8(status_text_));
+    return;
+  }
+  status_width_ = width;
+  const FittedText fitted = fit_text(wxString::FromUTF8(status_text_), *status_, width, max_status_lines);
+  status_->SetLabel(fitted.text);
+  if (fitted.cut) {
+    status_->SetToolTip(wxString::FromUTF8(status_text_));
+  } else {
+    status_->UnsetToolTip();
+  }
+  const int lines = std::max(status_lines, static_cast<int>(fitted.lines));
+  status_->SetMinSize(wxSize(FromDIP(100), lines * status_->GetCharHeight()));
+  fit_to_content();
+}
+
+// The window never smaller than what it shows: its minimum follows the content as the mode, the language or
+// the status line changes, and it grows when it is below that.
+void MainWindow::fit_to_content() {
   const wxSize needed = panel_->GetSizer()->GetMinSize();
+  SetMinClientSize(needed);
   const wxSize have = GetClientSize();
-  if (needed.GetHeight() > have.GetHeight() || needed.GetWidth() > have.GetWidth()) {
+  if (needed.GetWidth() > have.GetWidth() || needed.GetHeight() > have.GetHeight()) {
     SetClientSize(
         wxSize(std::max(needed.GetWidth(), have.GetWidth()), std::max(needed.GetHeight(), have.GetHeight())));
-    panel_->Layout();
   }
+  panel_->Layout();
 }
 
 }  // namespace veltane::gui

@@ -8,9 +8,13 @@ import gzip
 import os
 import re
 import subprocess
+import sys
 from pathlib import Path
 
 import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "fixtures"))
+from window_icon import png_pixels  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("VELTANE_BUILD_DIR") or REPO / "build")
@@ -245,10 +249,29 @@ def test_window_package_installs_a_desktop_entry_icons_and_metadata(gui_unpacked
     assert validated.returncode == 0, validated.stdout + validated.stderr
     entry = desktop.read_text()
     assert "Exec=veltane-installer-gui\n" in entry and "Icon=net.veltanemc.installer\n" in entry
-    for size in (48, 64, 128, 256, 512):
+    # A menu in any of the window's languages names and explains it in that language.
+    languages = ("cs", "de", "fr", "it", "ja", "uk", "zh_CN", "zh_TW")
+    for language in languages:
+        assert f"\nName[{language}]=" in entry and f"\nComment[{language}]=" in entry, language
+    meta = metainfo.read_text()
+    for language in languages:
+        assert f'<summary xml:lang="{language}">' in meta, language
+    # The screenshots a software centre shows are the committed ones.
+    shots = re.findall(r"<image>https://[^<]*/([^/<]+)</image>", meta)
+    assert shots and all((REPO / "docs" / "screenshots" / shot).is_file() for shot in shots), shots
+    for size in (16, 24, 32, 48, 64, 128, 256):
         icon = root / f"usr/share/icons/hicolor/{size}x{size}/apps/net.veltanemc.installer.png"
         header = icon.read_bytes()[:24]
         assert header[:8] == b"\x89PNG\r\n\x1a\n" and int.from_bytes(header[16:20], "big") == size, icon
+    # A task bar's 48 pixels: a round badge (transparent corners) with a bright ring around a mark of several
+    # colours, not a plain dark square.
+    pixels = png_pixels(root / "usr/share/icons/hicolor/48x48/apps/net.veltanemc.installer.png")
+    assert all(pixels[y][x][3] == 0 for y, x in ((0, 0), (0, 47), (47, 0), (47, 47)))
+    assert pixels[24][24][3] == 255
+    ring = pixels[24][2]
+    assert ring[3] > 128 and sum(ring[:3]) > 3 * 120, ring
+    opaque = [p for row in pixels for p in row if p[3] == 255]
+    assert max(max(p[c] for p in opaque) - min(p[c] for p in opaque) for c in range(3)) > 150
     page = gzip.decompress((root / "usr/share/man/man1/veltane-installer-gui.1.gz").read_bytes()).decode()
     assert f'"veltane-installer {field(deb, "Version")}"' in page
     doc = root / "usr/share/doc/veltane-installer-gui"

@@ -268,12 +268,13 @@ class Emulator:
     def __init__(self, state_dir, delay: float = 0.0, libraries: str = "default", *,
                  host: str = "127.0.0.1", port: int = 0, libraries_base: str = "host",
                  log_file=None, public_port: int | None = None, libraries_host: str = "localhost",
-                 service_hosts: dict[str, str] | None = None, key_type: str = "ec"):
+                 service_hosts: dict[str, str] | None = None, key_type: str = "ec", extra_versions: int = 0):
         if libraries_base not in ("host", "path"):
             raise ValueError("libraries_base must be 'host' or 'path'")
         self.state_dir = Path(state_dir)
         self.delay = delay
         self.library_set = libraries
+        self.extra_versions = extra_versions
         self.host = host
         self.port = port
         self.libraries_base = libraries_base
@@ -327,7 +328,7 @@ class Emulator:
 
         self.urls = Urls(meta=service_url("meta"), manifest=service_url("manifest"), maven=service_url("maven"),
                          libraries=self.libraries_url)
-        self.world = World(self.urls, self.library_set)
+        self.world = World(self.urls, self.library_set, self.extra_versions)
         self._thread = threading.Thread(target=self._server.serve_forever, kwargs={"poll_interval": 0.1},
                                         name="emulator", daemon=True)
         self._thread.start()
@@ -401,10 +402,17 @@ class Emulator:
             self._faults.clear()
 
     def reset(self) -> None:
-        """Forget faults and the log (between tests)."""
+        """Forget faults, the log and extra versions set since the start (between tests)."""
         with self._lock:
             self._faults.clear()
             self._log.clear()
+        if self.world is not None and len(self.world.extra_versions) != self.extra_versions:
+            self.set_extra_versions(self.extra_versions)
+
+    def set_extra_versions(self, count: int) -> None:
+        """From now on every game version list has `count` extra versions (the extra_versions option)."""
+        with self._lock:
+            self.world.set_extra_versions(count)
 
     def _take_fault(self, path: str) -> Fault | None:
         with self._lock:
@@ -553,6 +561,9 @@ class Emulator:
                 h.wfile.write(b"0\r\n\r\n")
             else:
                 h.wfile.write(body)
+                h.wfile.flush()
+            # When the whole answer was handed to the connection (benchmarks time what follows).
+            entry["sent"] = round(time.monotonic() - self._t0, 6)
         except (OSError, ssl.SSLError):
             h.close_connection = True
         if self.log_file:
@@ -627,6 +638,8 @@ def main(argv=None) -> int:
     parser.add_argument("--libraries-base", choices=("host", "path"), default="host",
                         help="libraries repository at https://localhost:PORT (host) or BASE/libraries (path)")
     parser.add_argument("--log-file", help="append one JSON line per request")
+    parser.add_argument("--extra-versions", type=int, default=0,
+                        help="this many more (uninstallable) releases in every game version list")
     parser.add_argument("--libraries-host", default="localhost",
                         help="host name of the libraries repository (another name for --host)")
     for service in ("meta", "manifest", "maven"):
@@ -640,7 +653,7 @@ def main(argv=None) -> int:
     state = Path(args.state_dir)
     state.mkdir(parents=True, exist_ok=True)
     options = dict(host=args.host, libraries_base=args.libraries_base, log_file=args.log_file,
-                   libraries_host=args.libraries_host, key_type=args.key_type,
+                   libraries_host=args.libraries_host, key_type=args.key_type, extra_versions=args.extra_versions,
                    service_hosts={s: getattr(args, f"{s}_host") for s in ("meta", "manifest", "maven")
                                   if getattr(args, f"{s}_host")})
     front = None

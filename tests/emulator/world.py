@@ -179,6 +179,11 @@ def maven_path(name: str, classifier: str | None = None) -> str:
     return f"{group.replace('.', '/')}/{artifact}/{version}/{artifact}-{version}{tail}.jar"
 
 
+def extra_version_id(index: int) -> str:
+    """The id of the `index`th extra listed version (World's extra_versions)."""
+    return f"0.{index // 1000}.{index % 1000}-extra"
+
+
 def _dumps_mojang(doc) -> bytes:
     # The game's documents are served on one line with ", " and ": " separators.
     return json.dumps(doc, ensure_ascii=False).encode()
@@ -207,17 +212,27 @@ class Urls:
 class World:
     """All documents and files; `resolve(path)` answers a request path."""
 
-    def __init__(self, urls: Urls, libraries: str = "default"):
+    def __init__(self, urls: Urls, libraries: str = "default", extra_versions: int = 0):
         if libraries not in ("default", "small", "large", "many"):
             raise ValueError(f"unknown library set {libraries!r}")
+        if extra_versions < 0:
+            raise ValueError("extra_versions must not be negative")
         self.urls = urls
         self.library_set = libraries
+        # Releases listed after the real ones, in every manifest and intermediary table, for long lists in
+        # front ends; nothing of them can be installed.
+        self.extra_versions = [extra_version_id(i) for i in range(extra_versions)]
         self.maven_files: dict[str, bytes] = {}  # Maven layout path -> bytes
         self.library_files: dict[str, bytes] = {}  # libraries repository path -> bytes
         self.game_files: dict[str, bytes] = {}  # /mc-versions/... path -> bytes
         self.versions = {v.id: v for v in GAME_VERSIONS}
         self._build_maven()
         self._build_game()
+
+    def set_extra_versions(self, count: int) -> None:
+        """Lists `count` extra versions from now on (see extra_versions)."""
+        self.extra_versions = [extra_version_id(i) for i in range(count)]
+        self._build_manifests()
 
     # ---- Maven repository -------------------------------------------------------------
 
@@ -264,20 +279,22 @@ class World:
     def intermediary_names(self) -> list[str]:
         names = []
         for gen in GENERATIONS:
-            for entry in self.intermediary_list(gen):
+            for entry in self.intermediary_list(gen, with_extra=False):
                 if entry["version"] not in names:
                     names.append(entry["version"])
         return names
 
     # ---- loader metadata service ------------------------------------------------------
 
-    def intermediary_list(self, gen: int) -> list[dict]:
+    def intermediary_list(self, gen: int, with_extra: bool = True) -> list[dict]:
         out = []
         for v in GAME_VERSIONS:
             if gen in v.intermediary:
                 name = v.intermediary[gen]
                 out.append({"maven": f"net.veltanemc:brisel-intermediary:{name}", "version": name, "stable": True})
         for name in EXTRA_INTERMEDIARY.get(gen, []):
+            out.append({"maven": f"net.veltanemc:brisel-intermediary:{name}", "version": name, "stable": True})
+        for name in self.extra_versions if with_extra else ():
             out.append({"maven": f"net.veltanemc:brisel-intermediary:{name}", "version": name, "stable": True})
         return out
 
@@ -481,6 +498,9 @@ class World:
             self.game_files[f"/mc-versions/versions/{v.id}/{v.id}.json"] = _dumps_mojang(launch)
             details = {"downloads": downloads, "libraries": libraries, "normalizedVersion": v.normalized or v.id}
             self.game_files[f"/mc-versions/versions/{v.id}/details.json"] = _dumps_mojang(details)
+        self._build_manifests()
+
+    def _build_manifests(self) -> None:
         for gen in GENERATIONS:
             self.game_files[f"/mc-versions/gen{gen}/version_manifest.json"] = _dumps_mojang(self.manifest(gen))
         self.game_files["/mc-versions/version_manifest.json"] = self.game_files[
@@ -546,6 +566,12 @@ class World:
             entries.append({"id": v.id, "type": v.type, "url": self.version_url(v), "time": v.release_time,
                             "releaseTime": v.release_time, "details": self.details_url(v),
                             "sha1": _sha1(launch), "complianceLevel": 0})
+        for i, name in enumerate(self.extra_versions):
+            path = f"/mc-versions/versions/{name}/{name}.json"
+            time_text = f"2008-{1 + i % 12:02d}-{1 + i % 28:02d}T00:00:00+00:00"
+            entries.append({"id": name, "type": "release", "url": self.urls.manifest + path, "time": time_text,
+                            "releaseTime": time_text, "details": self.urls.manifest + path, "sha1": _sha1(name.encode()),
+                            "complianceLevel": 0})
         return {"latest": latest, "versions": entries}
 
     # ---- request routing --------------------------------------------------------------

@@ -76,8 +76,10 @@ def test_yes_without_a_browser_says_the_page_could_not_be_opened(open_window, de
     install_and_answer_yes(window, tmp_path)
     title, dialog = window.dialog("Failed to open Modrinth")
     assert title == "Failed to open Modrinth"
-    assert "Could not open the Veltane Standard Libraries page: no web browser could be started" in \
-        window.dialog_texts(dialog)
+    texts = window.dialog_texts(dialog)
+    assert "Could not open the Veltane Standard Libraries page: no web browser could be started" in texts
+    # The address, to copy into a browser by hand.
+    assert STANDARD_LIBRARIES_PAGE in texts
     window.press("OK", within=dialog)
     wait_until(lambda: window._dialog_accessible() is None, "the dialog gone", window.process)
     # Only our dialog: wx's own log window is kept quiet.
@@ -89,6 +91,67 @@ def test_close_button_when_idle_ends_the_program(open_window, desktop):
     window.find("Install", "push button")
     desktop.close_window(main_x_window(desktop, window))
     assert window.process.wait(60) == 0
+
+
+def test_close_button_while_the_lists_load_ends_the_program(open_window, desktop, emulator):
+    emulator.add_fault("/mc-versions/version_manifest.json", "stall")
+    window = open_window()
+    wait_until(lambda: emulator.requests("/mc-versions/version_manifest.json"), "the held request", window.process)
+    desktop.close_window(main_x_window(desktop, window))
+    # The person quit: no interruption to report.
+    assert window.process.wait(60) == 0
+
+
+def test_without_a_display_the_program_says_so_in_the_users_language(desktop, tmp_path):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    ended = subprocess.run([str(binary("VELTANE_INSTALLER_GUI", "veltane-installer-gui"))],
+                           env={**env, "VELTANE_LANG": "de"}, cwd=tmp_path, capture_output=True, text=True,
+                           timeout=60)
+    assert ended.returncode == 1
+    assert ended.stderr == ("Das Fenster des Installers kann nicht geöffnet werden: Es wurde keine Anzeige gefunden. "
+                            "Starten Sie ihn in einer Desktop-Sitzung oder verwenden Sie das Kommandozeilenprogramm "
+                            "veltane-installer.\n")
+
+
+def test_the_desktop_entry_names_the_windows_class(open_window, desktop):
+    window = open_window()
+    found = subprocess.run(["xprop", "-id", str(main_x_window(desktop, window)), "WM_CLASS"],
+                           env={**os.environ, **desktop.env}, capture_output=True, text=True, timeout=60).stdout
+    instance, window_class = (part.strip().strip('"') for part in found.split("=", 1)[1].split(","))
+    entry = (REPO / "packaging" / "linux" / f"{APP_ID}.desktop").read_text()
+    assert f"\nStartupWMClass={window_class}\n" in entry, found
+    # Both parts are the entry's own name, which on Wayland is the application's id.
+    assert instance == window_class == APP_ID
+
+
+def test_open_folder_in_the_summary_shows_the_installation(open_window, desktop, tmp_path):
+    # A stand-in file manager, the desktop's handler for folders (in its own XDG folders).
+    record = tmp_path / "shown.txt"
+    program = tmp_path / "files"
+    program.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
+    program.chmod(0o755)
+    entry = Path(desktop.env["XDG_DATA_HOME"]) / "applications" / "veltane-test-files.desktop"
+    entry.parent.mkdir(parents=True, exist_ok=True)
+    entry.write_text(f"[Desktop Entry]\nType=Application\nName=Test files\nExec={program} %u\n"
+                     "MimeType=inode/directory;\n")
+    defaults = Path(desktop.env["XDG_CONFIG_HOME"]) / "mimeapps.list"
+    defaults.parent.mkdir(parents=True, exist_ok=True)
+    defaults.write_text("[Default Applications]\ninode/directory=veltane-test-files.desktop\n")
+    try:
+        window = open_window()
+        folder = tmp_path / "server"
+        choose_and_install(window, "Server", "1.8.9", "Fabric Loader", folder)
+        _, dialog = window.dialog("Installation successful")
+        window.press("Open folder", within=dialog)
+        wait_until(lambda: record.is_file() and record.read_text().endswith("\n"), "the folder shown", window.process)
+        assert record.read_text().strip() in (str(folder), folder.as_uri())
+        # The summary stays for its other answers.
+        _, dialog = window.dialog("Installation successful")
+        window.press("No", within=dialog)
+        wait_until(lambda: window._dialog_accessible() is None, "the dialog gone", window.process)
+    finally:
+        entry.unlink()
+        defaults.unlink()
 
 
 def test_close_button_during_an_installation_stops_it_as_cancel_does(open_window, desktop, emulator, tmp_path):

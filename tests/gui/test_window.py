@@ -5,6 +5,7 @@ an installation as Ctrl-C does; no service at start offers "Try again"; the lang
 
 from __future__ import annotations
 
+import re
 import signal
 
 import pytest
@@ -16,12 +17,19 @@ from desktop import wait_until
 CLI_ERROR = "Error while running Veltane Installer CLI: "
 
 
-def answer_success(window) -> None:
+STANDARD_LIBRARIES_PAGE = "https://modrinth.com/mod/veltane-standard-libraries"
+
+
+def answer_success(window) -> str:
+    """Answers No to the summary after an installation; returns its text."""
     title, dialog = window.dialog("Installation successful")
     assert title == "Installation successful"
-    assert any(text.startswith("Veltane has been successfully installed.") for text in window.dialog_texts(dialog))
+    summary = "\n".join(window.dialog_texts(dialog))
+    assert " is installed in " in summary and STANDARD_LIBRARIES_PAGE in summary, summary
+    assert window.find_now("Open folder", "push button", within=dialog) is not None
     window.press("No", within=dialog)
     wait_until(lambda: window._dialog_accessible() is None, "the dialog gone", window.process)
+    return summary
 
 
 def status_line(window) -> str:
@@ -52,7 +60,10 @@ def test_installation_writes_what_the_command_line_writes(open_window, run_cli, 
     window_folder = case["location"](tmp_path / "window")
     loader_version = choose_and_install(window, case["mode"], case["version"], case["loader"], window_folder,
                                         case.get("generation"), case.get("checks"))
-    answer_success(window)
+    summary = answer_success(window)
+    # What was installed where, and the command line's next step for the same installation.
+    assert f"{case['loader']} {loader_version} for Minecraft {case['version']} is installed in {window_folder}." \
+        in summary
 
     cli_folder = case["location"](tmp_path / "cli")
     args = [case["command"], "-m", case["version"], "--loader-type", LOADER_IDS[case["loader"]],
@@ -61,6 +72,8 @@ def test_installation_writes_what_the_command_line_writes(open_window, run_cli, 
         args += ["--gen", case["generation"]]
     cli = run_cli(*args)
     assert cli.returncode == 0, cli.stdout + cli.stderr
+    next_step = next(line for line in cli.stdout.splitlines() if line.startswith("Next: "))
+    assert next_step.replace(str(cli_folder), str(window_folder)) in summary
     assert files_below(window_folder), "the window wrote nothing"
     assert_same_files(window_folder, cli_folder)
 
@@ -192,3 +205,58 @@ def test_pick_location_opens_the_folder_dialog(open_window, desktop, home):
                window.process)
     assert window.text("Install location", "text") == str(home / ".minecraft")
 
+
+
+def test_lists_say_they_are_loading(open_window, emulator):
+    emulator.add_fault("/mc-versions/version_manifest.json", "stall")
+    window = open_window()
+    wait_until(lambda: status_line(window) == "Loading versions…", "the loading line", window.process)
+    assert not window.enabled("Install")
+
+
+def test_a_failed_loader_list_says_why_and_the_other_loader_stays_usable(open_window, emulator):
+    emulator.add_fault("/v3/versions/*quilt-loader", status=500)
+    window = open_window()
+    window.choose("Loader", "Fabric Loader")
+    wait_until(lambda: window.enabled("Install"), "Fabric installable", window.process)
+    assert status_line(window) == ""
+    window.choose("Loader", "Quilt Loader")
+    wait_until(lambda: status_line(window).startswith("The versions of Quilt Loader could not be loaded: "),
+               "the Quilt error", window.process)
+    assert "500" in status_line(window)
+    assert window.items("Loader version") == [] and not window.enabled("Install")
+
+    emulator.clear_faults()
+    window.click("Try again")
+    wait_until(lambda: window.selected("Loader version"), "the Quilt versions", window.process)
+    wait_until(lambda: status_line(window) == "", "the error gone", window.process)
+    assert window.find_now("Try again", "push button") is None
+    assert window.enabled("Install")
+
+
+def test_a_new_choice_after_an_installation_clears_its_progress(open_window, tmp_path):
+    window = open_window()
+    choose_and_install(window, "Server", "1.8.9", "Fabric Loader", tmp_path / "server")
+    answer_success(window)
+    assert status_line(window) != ""
+    window.click("Client", "radio button")
+    wait_until(lambda: status_line(window) == "", "the old progress gone", window.process)
+
+
+def test_a_long_list_of_versions_stays_usable(open_window, emulator):
+    # 20,000 more game versions than the world has: the list holds a part, the search finds any.
+    emulator.set_extra_versions(20000)
+    window = open_window()
+    wait_until(lambda: window.items("Minecraft version"), "the game versions", window.process)
+    assert window.items("Minecraft version")[0] == "1.13.2"
+    note = wait_until(lambda: next((t for t in window.labels() if " shown: search for the others" in t), None),
+                      "the note on the shown versions", window.process)
+    assert re.fullmatch(r"250 of 200\d\d shown: search for the others", note), note
+    window.type_into("Search available versions", "0.19.999-extra")
+    wait_until(lambda: window.items("Minecraft version") == ["0.19.999-extra"], "the one match", window.process)
+    window.type_into("Search available versions", "1.8.9")
+    wait_until(lambda: window.selected("Minecraft version") == "1.8.9", "1.8.9 chosen", window.process)
+    wait_until(lambda: window.enabled("Install"), "Install enabled", window.process)
+    # The window answers throughout: the language list relabels it at once.
+    window.choose("Language", "Deutsch")
+    window.find("Installieren", "push button")
