@@ -7,6 +7,8 @@
 #include <optional>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "locales/catalogue.hpp"
 
 namespace veltane::net {
