@@ -17,7 +17,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 from pathlib import Path
 
@@ -62,37 +61,30 @@ def main() -> int:
                     window = Window.attach(desktop, process)
                     choice = window.find("Minecraft version", "combo box")
                     install = window.find("Install", "push button")
-                    # While the lists arrive and fill, a second thread asks the window a question over and over:
-                    # the slowest answer is how long the window did not answer.
-                    slowest = [0.0]
-                    done = threading.Event()
+                    # Until the list is shown (its menu has items), the window is asked a question every
+                    # 2 ms or so; the slowest answer is the longest time the window did not answer.
+                    def filled():
+                        choice.clear_cache()
+                        menu = choice.get_child_at_index(0) if choice.get_child_count() else None
+                        return menu is not None and menu.get_child_count() > 0
 
-                    def ask():
-                        while not done.is_set():
-                            start = time.monotonic()
-                            install.clear_cache()
-                            install.get_name()
-                            slowest[0] = max(slowest[0], time.monotonic() - start)
-                            time.sleep(0.01)
-
-                    asker = threading.Thread(target=ask)
-                    asker.start()
-                    try:
-                        # Shown: the list's menu has items (polled every 2 ms, one question each).
-                        def filled():
-                            choice.clear_cache()
-                            menu = choice.get_child_at_index(0) if choice.get_child_count() else None
-                            return menu is not None and menu.get_child_count() > 0
-
-                        wait_until(filled, "the versions", process, patience=600)
-                        seen = time.monotonic()
-                    finally:
-                        done.set()
-                        asker.join()
+                    slowest = 0.0
+                    deadline = time.monotonic() + 600
+                    while True:
+                        start = time.monotonic()
+                        install.clear_cache()
+                        install.get_name()
+                        slowest = max(slowest, time.monotonic() - start)
+                        if filled():
+                            break
+                        if process.poll() is not None or time.monotonic() > deadline:
+                            raise SystemExit("the list was not shown")
+                        time.sleep(0.002)
+                    seen = time.monotonic()
                     sent = [e["sent"] for path in LIST_DOCUMENTS for e in emulator.requests(path) if "sent" in e]
                     arrival = emulator._t0 + max(sent)
                     shown_after.append(seen - arrival)
-                    answers.append(slowest[0])
+                    answers.append(slowest)
                     cpu.append(cpu_seconds(process.pid))
                 finally:
                     process.terminate()
