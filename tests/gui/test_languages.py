@@ -87,6 +87,9 @@ def test_the_window_shows_no_english(open_window, desktop, emulator, tmp_path, l
     texts = list(desktop.window_titles(window.process.pid).values())
     for mode in ("gui.mode.prism", "gui.mode.server", "gui.mode.client"):
         window.click(tr[mode], "radio button")
+        # The click is carried out when the window is next idle: read the mode once it is chosen.
+        wait_until(lambda: window.find(tr[mode], "radio button").get_state_set().contains(
+            window.Atspi.StateType.CHECKED), "the mode chosen", window.process)
         texts += shown_texts(window)
     assert tr["gui.checkbox.copy_profile_path"] in texts
 

@@ -118,7 +118,9 @@ def test_every_control_is_inside_the_window_and_as_large_as_its_text(open_window
     wait_until(lambda: window.selected(words["gui.ui.loader_version"]), "the lists", window.process)
     for mode in ("gui.mode.client", "gui.mode.prism", "gui.mode.server", "gui.mode.client"):
         window.click(words[mode], "radio button")
-        wait_until(lambda: window.find_now(words["gui.button.install"], "push button"), "the mode", window.process)
+        # The click is carried out when the window is next idle: judge the layout once the mode is chosen.
+        wait_until(lambda: window.find(words[mode], "radio button").get_state_set().contains(
+            window.Atspi.StateType.CHECKED), "the mode chosen", window.process)
         faults = settled_faults(window)
         assert faults == [], f"{mode}: " + "\n".join(faults)
 
