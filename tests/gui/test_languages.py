@@ -85,11 +85,12 @@ def test_the_window_shows_no_english(open_window, desktop, emulator, tmp_path, l
     wait_until(lambda: "1.8.9" in window.items(tr["gui.ui.minecraft_version"]), "the game versions",
                window.process)
     texts = list(desktop.window_titles(window.process.pid).values())
-    for mode in ("gui.mode.prism", "gui.mode.server", "gui.mode.client"):
+    options = {"gui.mode.prism": "gui.checkbox.copy_profile_path", "gui.mode.server":
+               "gui.checkbox.download_minecraft_server", "gui.mode.client": "gui.checkbox.generate_profile"}
+    for mode, option in options.items():
         window.click(tr[mode], "radio button")
-        # The click is carried out when the window is next idle: read the mode once it is chosen.
-        wait_until(lambda: window.find(tr[mode], "radio button").get_state_set().contains(
-            window.Atspi.StateType.CHECKED), "the mode chosen", window.process)
+        # The click is carried out when the window is next idle: read the mode once its own option shows.
+        window.find(tr[option], "check box")
         texts += shown_texts(window)
     assert tr["gui.checkbox.copy_profile_path"] in texts
 
