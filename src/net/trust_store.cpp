@@ -16,10 +16,12 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
+#ifndef _WIN32
 bool exists_here(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);
 }
+#endif
 
 }  // namespace
 
