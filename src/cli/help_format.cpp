@@ -21,6 +21,24 @@ std::vector<std::string> help_words(const std::string& text) {
   return words;
 }
 
+// The words of `text` filled into lines of at most `room` columns, each new line starting with `line_break`.
+std::string wrapped(const std::string& text, std::size_t room, const std::string& line_break) {
+  std::string out;
+  std::size_t line = 0;
+  for (const std::string& word : help_words(text)) {
+    if (line > 0 && line + 1 + word.size() > room) {
+      out += line_break;
+      line = 0;
+    } else if (line > 0) {
+      out += ' ';
+      ++line;
+    }
+    out += word;
+    line += word.size();
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string HelpFormatter::entry(const std::string& name, const std::string& description) const {
@@ -36,19 +54,7 @@ std::string HelpFormatter::entry(const std::string& name, const std::string& des
     out.append(column - out.size(), ' ');
   }
   const std::size_t room = width_ > column ? width_ - column : 1;
-  std::size_t line = 0;
-  for (const std::string& word : help_words(description)) {
-    if (line > 0 && line + 1 + word.size() > room) {
-      out += "\n" + std::string(column, ' ');
-      line = 0;
-    } else if (line > 0) {
-      out += ' ';
-      ++line;
-    }
-    out += word;
-    line += word.size();
-  }
-  return out + "\n";
+  return out + wrapped(description, room, "\n" + std::string(column, ' ')) + "\n";
 }
 
 std::string HelpFormatter::make_option(const CLI::Option* option, bool is_positional) const {
@@ -127,20 +133,7 @@ std::string HelpFormatter::make_usage(const CLI::App* app, std::string name) con
 std::string HelpFormatter::make_footer(const CLI::App* app) const {
   const std::string footer = app->get_footer();
   if (footer.empty()) return {};
-  std::string out;
-  std::size_t line = 0;
-  for (const std::string& word : help_words(footer)) {
-    if (line > 0 && line + 1 + word.size() > width_) {
-      out += '\n';
-      line = 0;
-    } else if (line > 0) {
-      out += ' ';
-      ++line;
-    }
-    out += word;
-    line += word.size();
-  }
-  return out + "\n";
+  return wrapped(footer, width_, "\n") + "\n";
 }
 
 }  // namespace veltane::cli
