@@ -67,9 +67,9 @@ def test_the_depends_check_finds_relations_a_release_cannot_meet(tmp_path):
     """The check itself, on relations each list can and cannot meet."""
     import importlib.util  # noqa: PLC0415
 
-    spec = importlib.util.spec_from_file_location("check_deb_depends", REPO / "scripts/check-deb-depends.py")
-    check = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(check)
+    module_spec = importlib.util.spec_from_file_location("check_deb_depends", REPO / "scripts/check-deb-depends.py")
+    check = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(check)
     listing = tmp_path / "release.txt"
     listing.write_text("# a release\nlibc6 2.36-9\nlibcurl4 8.14.1-2 libcurl4t64\nlibfoo1 - libfoo1t64\n")
     offered = check.read_release(listing)
