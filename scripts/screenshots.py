@@ -5,7 +5,7 @@ in German, Simplified Chinese, French, Japanese and Ukrainian (a CJK font must b
 scripts/install-deps.sh test installs fonts-wqy-microhei). Writes docs/screenshots/window-linux-<language>.png
 (the client mode) and window-linux-<mode>-<language>.png.
 
-Usage: scripts/screenshots.py [--build DIR] [--out DIR]
+Usage: scripts/screenshots.py [--build DIR] [--out DIR] [--scale 2]
 """
 
 from __future__ import annotations
@@ -37,17 +37,22 @@ def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", type=Path, default=REPO / "build")
     parser.add_argument("--out", type=Path, default=REPO / "docs" / "screenshots")
+    parser.add_argument("--scale", type=int, default=1, help="GTK's scale factor (2 for a HiDPI screen)")
     args = parser.parse_args()
     args.out.mkdir(parents=True, exist_ok=True)
 
     root = Path(tempfile.mkdtemp(prefix="veltane-screenshots-"))
-    desktop = Desktop(root / "desktop", size="1024x768x24").start()
+    desktop = Desktop(root / "desktop", size="1024x768x24" if args.scale == 1 else "2048x1536x24").start()
     emulator = Emulator(root / "emulator").start()
     try:
         for language, lang in LANGUAGES.items():
             words = json.loads((REPO / "src" / "locales" / f"{language}.json").read_text(encoding="utf-8"))
             # A player's home as the install location shows it; nothing is installed.
             env = {**os.environ, **emulator.env(), "HOME": "/home/player", "LANG": lang}
+            suffix = ""
+            if args.scale != 1:
+                env["GDK_SCALE"] = str(args.scale)
+                suffix = f"-{args.scale}x"
             env.pop("VELTANE_LANG", None)
             window = Window(desktop, args.build / "veltane-installer-gui", env, root, root / f"{language}.log")
             try:
@@ -57,9 +62,10 @@ def main() -> int:
                 wait_until(lambda: window.selected(words["gui.ui.loader_version"]), "the loader versions",
                            window.process)
                 (window_id, _), = desktop.window_titles(window.process.pid).items()
-                shots = {f"window-linux-{language}.png": None}
-                if language == "en":
-                    shots.update({f"window-linux-{name}-{language}.png": key for key, name in MODES.items()})
+                shots = {f"window-linux-{language}{suffix}.png": None}
+                # Every mode in one Latin and one CJK language.
+                if language in ("en", "zh-CN"):
+                    shots.update({f"window-linux-{name}-{language}{suffix}.png": key for key, name in MODES.items()})
                 for name, mode in shots.items():
                     if mode is not None:
                         window.click(words[mode], "radio button")
